@@ -1,0 +1,226 @@
+#include "app/QuelmarUpDlg.h"
+
+#include "app/core/JobMessages.h"
+#include "app/core/MessageCatalog.h"
+#include "app/core/ProgressRecords.h"
+#include "app/core/TextFormat.h"
+#include "platform/ProgramPath.h"
+#include "platform/WorkerThread.h"
+#include "platform/ui/DataExchange.h"
+#include "platform/ui/GuiThread.h"
+#include "registration/ChangeUserInfo.h"
+#include "res/AppIcon.h"
+#include "res/DialogTemplates.h"
+#include "update/CardStateFiles.h"
+#include "update/ClientSelfUpdate.h"
+#include "update/ManualDownload.h"
+#include "update/UpdateWorker.h"
+#include "wifi/WifiSettings.h"
+
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QThread>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr int IDC_START_UPDATE = 1000;
+constexpr int IDC_STATUS = 1001;
+constexpr int IDC_SERIAL = 1002;
+constexpr int IDC_PASSWORD = 1003;
+constexpr int IDC_NOTIFY = 1006;
+constexpr int IDC_CHANGE_USER_INFO = 1007;
+constexpr int IDC_FILE_PROGRESS = 1008;
+constexpr int IDC_FILE_COUNTER = 1009;
+constexpr int IDC_DOWNLOAD_MANUAL = 1010;
+constexpr int IDC_WIFI_SETTINGS = 1012;
+constexpr int IDC_BYTE_PROGRESS = 1045;
+constexpr int IDC_BYTE_LINE = 1046;
+
+// The controls that could start a job, disabled while one runs.
+constexpr std::array kJobControls{IDC_START_UPDATE,     IDC_SERIAL, IDC_PASSWORD,       IDC_NOTIFY,
+                                  IDC_CHANGE_USER_INFO, IDOK,       IDC_DOWNLOAD_MANUAL};
+
+constexpr ControlTextPair kControlTexts[] = {
+    {IDOK, 2},
+    {IDC_START_UPDATE, 3},
+    {1030, 4},
+    {1031, 5},
+    {1032, 6},
+    {IDC_NOTIFY, 7},
+    {IDC_CHANGE_USER_INFO, 8},
+    {IDC_DOWNLOAD_MANUAL, 9},
+    {IDC_WIFI_SETTINGS, 10},
+    {0, 0},
+};
+
+// Like the platform's progress bar: a position outside the range is pulled to its nearest end.
+void SetBarPosition(QProgressBar* bar, int position) {
+    bar->setValue(std::clamp(position, bar->minimum(), std::max(bar->minimum(), bar->maximum())));
+}
+
+} // namespace
+
+CQuelmarUpDlg::CQuelmarUpDlg()
+    : CDialog(res::DialogTemplate(res::IDD_QUELMARUP_DIALOG)), m_hIcon(res::AppIcon()),
+      m_host(std::make_shared<CMainWindowJobHost>(this)) {
+    SetRunsWhenHeadless(true);
+    // A new window: hand-offs wait for it again.
+    ProgressRecords().ResumeWaits();
+    platform::ResumeGuiCalls();
+
+    OnCommand(IDC_START_UPDATE, [this] { OnStartUpdate(); });
+    OnCommand(IDC_CHANGE_USER_INFO, [this] { OnChangeUserInfo(); });
+    OnCommand(IDC_DOWNLOAD_MANUAL, [this] { OnDownloadManual(); });
+    OnCommand(IDC_WIFI_SETTINGS, [this] { OnWifiSettings(); });
+    OnMessage(WM_APP_JOB_DONE, [this](quintptr w, qintptr l) { return OnJobDone(w, l); });
+    OnMessage(WM_APP_FILE_STEP, [this](quintptr w, qintptr l) { return OnFileStep(w, l); });
+    OnMessage(WM_APP_RESTART, [this](quintptr w, qintptr l) { return OnRestart(w, l); });
+    OnMessage(WM_APP_BYTE_PROGRESS, [this](quintptr w, qintptr l) { return OnByteProgress(w, l); });
+}
+
+CQuelmarUpDlg::~CQuelmarUpDlg() {
+    // A worker that still runs must neither reach this window nor wait for it.
+    m_host->Detach();
+    ProgressRecords().CancelWaits();
+    platform::ShutDownGuiCalls();
+}
+
+void CQuelmarUpDlg::DoDataExchange(platform::CDataExchange& dx) {
+    platform::DDX_Text(dx, IDC_STATUS, m_strStatus);
+    platform::DDX_Text(dx, IDC_SERIAL, m_strSerial);
+    platform::DDX_Text(dx, IDC_PASSWORD, m_strPassword);
+    platform::DDX_Check(dx, IDC_NOTIFY, m_bNotify);
+    platform::DDX_Text(dx, IDC_FILE_COUNTER, m_strFileCounter);
+    platform::DDX_Text(dx, IDC_BYTE_LINE, m_strByteProgress);
+}
+
+bool CQuelmarUpDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    setWindowIcon(m_hIcon);
+
+    if (ReadPassIni(m_strSerial, m_strPassword))
+        UpdateData(false);
+    m_programPath = platform::ProgramFilePath();
+    SetFocusTo(IDC_START_UPDATE);
+
+    SetWindowText(FormatText(MessageString(1), {u"Quelmar", u"3.1.0"}));
+    ApplyControlTexts(*this, kControlTexts);
+
+    m_bNotify = true;
+    UpdateData(false);
+
+    // The WiFi settings button stays hidden; the worker shows the four progress controls.
+    for (int id : {IDC_WIFI_SETTINGS, IDC_FILE_PROGRESS, IDC_FILE_COUNTER, IDC_BYTE_PROGRESS, IDC_BYTE_LINE})
+        ShowControl(id, false);
+
+    if (m_bCleanUpAtStart)
+        CleanUpClient();
+    if (m_bAutoStart)
+        OnStartUpdate();
+    return false;
+}
+
+UpdateJob* CQuelmarUpDlg::NewJob() {
+    auto* job = new UpdateJob;
+    UpdateData(true);
+    job->window = m_host;
+    job->serial = m_strSerial;
+    job->password = m_strPassword;
+    job->notify = m_bNotify;
+    job->programPath = m_programPath;
+    return job;
+}
+
+bool CQuelmarUpDlg::StartJob(UpdateJob* job, unsigned (*entry)(UpdateJob*)) {
+    EnableJobControls(false);
+    if (platform::BeginThread([job, entry] { return entry(job); }))
+        return true;
+    // No thread: nothing runs, so nothing would ever enable the controls again.
+    delete job;
+    EnableJobControls(true);
+    return false;
+}
+
+void CQuelmarUpDlg::OnStartUpdate() {
+    UpdateJob* job = NewJob();
+    job->batch = m_bBatch;
+    m_strByteProgress.clear();
+    QProgressBar* bar = ProgressBar(IDC_BYTE_PROGRESS);
+    bar->setValue(0);
+    bar->setRange(0, 100);
+    StartJob(job, [](UpdateJob* job) { return UpdateThreadEntry(job); });
+}
+
+unsigned CQuelmarUpDlg::UpdateThreadEntry(UpdateJob* job) {
+    const int result = RunUpdate(*job);
+    job->window->PostMessage(WM_APP_JOB_DONE);
+    if (job->batch)
+        job->window->PostMessage(WM_APP_RESTART, 0);
+    delete job;
+    return static_cast<unsigned>(result);
+}
+
+void CQuelmarUpDlg::OnDownloadManual() {
+    StartJob(NewJob(), ManualThreadEntry);
+}
+
+void CQuelmarUpDlg::OnChangeUserInfo() {
+    ::OnChangeUserInfo(*this, m_strSerial, m_strPassword, m_bNotify, m_strStatus);
+}
+
+void CQuelmarUpDlg::OnWifiSettings() {
+    ShowWifiSettings(m_strSerial);
+}
+
+void CQuelmarUpDlg::EnableJobControls(bool enable) {
+    for (int id : kJobControls)
+        EnableControl(id, enable);
+}
+
+long CQuelmarUpDlg::OnJobDone(quintptr, qintptr) {
+    EnableJobControls(true);
+    return 0;
+}
+
+long CQuelmarUpDlg::OnFileStep(quintptr, qintptr) {
+    const FileStepRecord step = ProgressRecords().TakeFileStep();
+    m_strFileCounter = FormatText(QStringLiteral("%d/%d %s"), {step.filesDone, step.filesTotal, MessageText(70)});
+    m_strStatus = step.statusText;
+
+    // The bar's bounds travel as 16-bit values: a total above 65535 wraps.
+    QProgressBar* bar = ProgressBar(IDC_FILE_PROGRESS);
+    bar->setRange(1, static_cast<quint16>(step.filesTotal));
+    SetBarPosition(bar, step.filesDone);
+
+    UpdateData(false);
+    auto* log = static_cast<QPlainTextEdit*>(GetDlgItem(IDC_STATUS));
+    log->moveCursor(QTextCursor::End);
+    log->ensureCursorVisible();
+    return 0;
+}
+
+long CQuelmarUpDlg::OnByteProgress(quintptr, qintptr) {
+    const ByteProgressRecord progress = ProgressRecords().TakeByteProgress();
+    QProgressBar* bar = ProgressBar(IDC_BYTE_PROGRESS);
+    if (progress.totalBytes == 0) {
+        m_strByteProgress = progress.fileName;
+        SetBarPosition(bar, 0);
+        UpdateData(false);
+        return 0;
+    }
+    SetDlgItemText(IDC_BYTE_LINE, FormatText(QStringLiteral("%s - %lu%% (%lu B)"),
+                                             {progress.fileName, progress.percent, progress.totalBytes}));
+    SetBarPosition(bar, static_cast<int>(std::min<std::uint32_t>(progress.percent, 100)));
+    return 0;
+}
+
+long CQuelmarUpDlg::OnRestart(quintptr launchNewClient, qintptr) {
+    QThread::msleep(200);
+    if (launchNewClient != 0)
+        StartNewClient();
+    EndDialog(0);
+    return 0;
+}

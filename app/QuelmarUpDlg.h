@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/MainWindowJobHost.h"
+#include "app/core/UpdateJob.h"
+#include "platform/ui/Dialog.h"
+
+#include <QIcon>
+#include <QString>
+
+#include <memory>
+
+// The main window: serial number and password, Start update, the status log and the two progress
+// lines, and the buttons of the other flows. Its end is the end of the program.
+class CQuelmarUpDlg : public platform::CDialog {
+public:
+    CQuelmarUpDlg();
+    ~CQuelmarUpDlg() override;
+
+    // Start-up flags, set from the command line before the dialog runs.
+    bool m_bCleanUpAtStart = false;
+    bool m_bAutoStart = false;
+    bool m_bBatch = false;
+
+    // Bound members.
+    QString m_strStatus;
+    QString m_strSerial;
+    QString m_strPassword;
+    bool m_bNotify = false;
+    QString m_strFileCounter;
+    QString m_strByteProgress;
+
+    QIcon m_hIcon;
+    QString m_programPath;
+
+    // Button handlers.
+    void OnStartUpdate();
+    void OnChangeUserInfo();
+    void OnDownloadManual();
+    void OnWifiSettings();
+
+    // Private message handlers.
+    long OnJobDone(quintptr wParam, qintptr lParam);
+    long OnFileStep(quintptr wParam, qintptr lParam);
+    long OnRestart(quintptr wParam, qintptr lParam);
+    long OnByteProgress(quintptr wParam, qintptr lParam);
+
+    static unsigned UpdateThreadEntry(UpdateJob* job);
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::CDataExchange& dx) override;
+
+private:
+    UpdateJob* NewJob();
+    bool StartJob(UpdateJob* job, unsigned (*entry)(UpdateJob*));
+    void EnableJobControls(bool enable);
+
+    std::shared_ptr<CMainWindowJobHost> m_host;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/core/JobHost.h"
+
+#include <QString>
+
+#include <memory>
+
+// What a worker thread is given. The thread's entry function owns it and frees it.
+struct UpdateJob {
+    std::shared_ptr<IJobHost> window; // target of every private message
+    QString serial;
+    QString password;
+    QString programPath;
+    bool notify = false;
+    bool batch = false;
+};

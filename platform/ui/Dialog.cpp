@@ -1,0 +1,346 @@
+#include "platform/ui/Dialog.h"
+
+#include "platform/ui/DataExchange.h"
+#include "platform/ui/Headless.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+
+namespace platform {
+
+namespace {
+
+const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class MessageEvent : public QEvent {
+public:
+    MessageEvent(unsigned message, quintptr wParam, qintptr lParam)
+        : QEvent(kMessageEvent), message(message), wParam(wParam), lParam(lParam) {}
+    const unsigned message;
+    const quintptr wParam;
+    const qintptr lParam;
+};
+
+// Multi-line edit controls speak CR LF line ends, as the status log's texts do.
+QString ToDisplayLines(const QString& text) {
+    QString lines = text;
+    return lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString FromDisplayLines(const QString& text) {
+    QString lines = text;
+    return lines.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+}
+
+QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
+    const QString text = QString::fromUtf16(control.text);
+    const unsigned style = control.style;
+    switch (control.kind) {
+    case ControlKind::Static: {
+        auto* label = new QLabel(text, parent);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setWordWrap(true);
+        return label;
+    }
+    case ControlKind::Edit: {
+        if (style & CS_MULTILINE) {
+            auto* edit = new QPlainTextEdit(parent);
+            edit->setVerticalScrollBarPolicy((style & CS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+            edit->setLineWrapMode((style & CS_AUTOHSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+            edit->setReadOnly(style & CS_READONLY);
+            return edit;
+        }
+        auto* edit = new QLineEdit(parent);
+        edit->setEchoMode((style & CS_PASSWORD) ? QLineEdit::Password : QLineEdit::Normal);
+        edit->setReadOnly(style & CS_READONLY);
+        edit->setFrame(style & CS_BORDER);
+        if (!(style & CS_TABSTOP))
+            edit->setFocusPolicy(Qt::ClickFocus);
+        return edit;
+    }
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton: {
+        auto* button = new QPushButton(text, parent);
+        button->setDefault(control.kind == ControlKind::DefPushButton);
+        return button;
+    }
+    case ControlKind::CheckBox:
+        return new QCheckBox(text, parent);
+    case ControlKind::RadioButton: {
+        auto* radio = new QRadioButton(text, parent);
+        radio->setAutoExclusive(false); // exclusivity comes from the template's groups
+        return radio;
+    }
+    case ControlKind::GroupBox:
+        return new QGroupBox(text, parent);
+    case ControlKind::ProgressBar: {
+        auto* bar = new QProgressBar(parent);
+        bar->setTextVisible(false);
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        return bar;
+    }
+    case ControlKind::RichEdit: {
+        auto* edit = new QTextEdit(parent);
+        edit->setVerticalScrollBarPolicy((style & CS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+        return edit;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent) : QDialog(parent), m_template(dialogTemplate) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (m_template.style & DS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    setWindowFlags(flags);
+    setWindowTitle(QString::fromUtf16(m_template.caption));
+}
+
+CDialog::~CDialog() = default;
+
+void CDialog::BuildControls() {
+    if (m_built)
+        return;
+    m_built = true;
+
+    QFont dialogFont = QApplication::font();
+    dialogFont.setPointSize(m_template.pointSize);
+    setFont(dialogFont);
+
+    // Dialog units: a quarter of the average character width, an eighth of the character height.
+    const QFontMetrics metrics(dialogFont);
+    const double baseX =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
+    const double baseY = metrics.height();
+    auto toPixelsX = [&](int units) { return qRound(units * baseX / 4.0); };
+    auto toPixelsY = [&](int units) { return qRound(units * baseY / 8.0); };
+
+    setFixedSize(toPixelsX(m_template.cx), toPixelsY(m_template.cy));
+
+    QButtonGroup* radioGroup = nullptr;
+    for (const ControlTemplate& control : m_template.controls) {
+        QWidget* widget = MakeControl(control, this);
+        widget->setGeometry(toPixelsX(control.x), toPixelsY(control.y), toPixelsX(control.cx), toPixelsY(control.cy));
+        widget->setObjectName(QString::number(control.id));
+        m_controls.insert(control.id, widget);
+
+        if (control.kind == ControlKind::RadioButton) {
+            if (radioGroup == nullptr || (control.style & CS_GROUP)) {
+                radioGroup = new QButtonGroup(this);
+                m_radioGroups.insert(control.id, radioGroup);
+            }
+            radioGroup->addButton(static_cast<QAbstractButton*>(widget));
+        } else if (control.style & CS_GROUP) {
+            radioGroup = nullptr;
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            QObject::connect(button, &QAbstractButton::clicked, this, [this, id = control.id] { DispatchCommand(id); });
+    }
+}
+
+bool CDialog::Create() {
+    BuildControls();
+    if (OnInitDialog()) {
+        for (const ControlTemplate& control : m_template.controls) {
+            QWidget* widget = GetDlgItem(control.id);
+            if ((control.style & CS_TABSTOP) && widget->isEnabled()) {
+                widget->setFocus();
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+int CDialog::DoModal() {
+    if (IsHeadless() && !m_runsWhenHeadless)
+        return IDCANCEL;
+    Create();
+    if (!m_ended)
+        exec();
+    return m_endResult;
+}
+
+void CDialog::EndDialog(int result) {
+    m_ended = true;
+    m_endResult = result;
+    QDialog::done(result);
+}
+
+bool CDialog::OnInitDialog() {
+    UpdateData(false);
+    return true;
+}
+
+void CDialog::DoDataExchange(CDataExchange&) {
+}
+
+void CDialog::OnOK() {
+    if (UpdateData(true))
+        EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+bool CDialog::UpdateData(bool saveAndValidate) {
+    CDataExchange dx(*this, saveAndValidate);
+    DoDataExchange(dx);
+    return true;
+}
+
+void CDialog::OnCommand(int id, std::function<void()> handler) {
+    m_commands.insert(id, std::move(handler));
+}
+
+void CDialog::OnMessage(unsigned message, std::function<long(quintptr, qintptr)> handler) {
+    m_messages.insert(message, std::move(handler));
+}
+
+void CDialog::DispatchCommand(int id) {
+    if (auto handler = m_commands.find(id); handler != m_commands.end())
+        (*handler)();
+    else if (id == IDOK)
+        OnOK();
+    else if (id == IDCANCEL)
+        OnCancel();
+}
+
+void CDialog::ClickButton(int id) {
+    if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id)))
+        button->click();
+}
+
+QWidget* CDialog::GetDlgItem(int id) const {
+    return m_controls.value(id, nullptr);
+}
+
+QProgressBar* CDialog::ProgressBar(int id) const {
+    return qobject_cast<QProgressBar*>(GetDlgItem(id));
+}
+
+QString CDialog::GetDlgItemText(int id) const {
+    QWidget* widget = GetDlgItem(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return edit->text();
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget))
+        return FromDisplayLines(edit->toPlainText());
+    if (auto* edit = qobject_cast<QTextEdit*>(widget))
+        return FromDisplayLines(edit->toPlainText());
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    if (auto* group = qobject_cast<QGroupBox*>(widget))
+        return group->title();
+    return {};
+}
+
+void CDialog::SetDlgItemText(int id, const QString& text) {
+    QWidget* widget = GetDlgItem(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        edit->setText(text);
+    else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget))
+        edit->setPlainText(ToDisplayLines(text));
+    else if (auto* edit = qobject_cast<QTextEdit*>(widget))
+        edit->setPlainText(ToDisplayLines(text));
+    else if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        button->setText(text);
+    else if (auto* group = qobject_cast<QGroupBox*>(widget))
+        group->setTitle(text);
+}
+
+void CDialog::EnableControl(int id, bool enable) {
+    if (QWidget* widget = GetDlgItem(id))
+        widget->setEnabled(enable);
+}
+
+void CDialog::ShowControl(int id, bool show) {
+    if (QWidget* widget = GetDlgItem(id))
+        widget->setVisible(show);
+}
+
+void CDialog::SetFocusTo(int id) {
+    if (QWidget* widget = GetDlgItem(id))
+        widget->setFocus();
+}
+
+std::vector<int> CDialog::RadioGroup(int firstId) const {
+    std::vector<int> ids;
+    QButtonGroup* group = m_radioGroups.value(firstId, nullptr);
+    if (group == nullptr)
+        return ids;
+    for (const ControlTemplate& control : m_template.controls) {
+        if (control.kind == ControlKind::RadioButton && group->buttons().contains(GetDlgItem(control.id)))
+            ids.push_back(control.id);
+    }
+    return ids;
+}
+
+int CDialog::CheckedRadioIndex(int firstId) const {
+    const std::vector<int> ids = RadioGroup(firstId);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (static_cast<QAbstractButton*>(GetDlgItem(ids[i]))->isChecked())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void CDialog::CheckRadioIndex(int firstId, int index) {
+    QButtonGroup* group = m_radioGroups.value(firstId, nullptr);
+    if (group == nullptr)
+        return;
+    const std::vector<int> ids = RadioGroup(firstId);
+    group->setExclusive(false); // an exclusive group cannot be left with nothing checked
+    for (size_t i = 0; i < ids.size(); ++i)
+        static_cast<QAbstractButton*>(GetDlgItem(ids[i]))->setChecked(static_cast<int>(i) == index);
+    group->setExclusive(true);
+}
+
+void CDialog::PostMessage(unsigned message, quintptr wParam, qintptr lParam) {
+    QCoreApplication::postEvent(this, new MessageEvent(message, wParam, lParam));
+}
+
+bool CDialog::event(QEvent* event) {
+    if (event->type() == kMessageEvent) {
+        const auto* message = static_cast<MessageEvent*>(event);
+        if (auto handler = m_messages.find(message->message); handler != m_messages.end())
+            (*handler)(message->wParam, message->lParam);
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CDialog::reject() {
+    OnCancel();
+}
+
+void CDialog::closeEvent(QCloseEvent* event) {
+    if (m_ended) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    OnCancel();
+}
+
+} // namespace platform

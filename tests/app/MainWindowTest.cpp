@@ -1,0 +1,173 @@
+#include "app/QuelmarUpDlg.h"
+#include "app/core/JobMessages.h"
+#include "app/core/MessageCatalog.h"
+#include "app/core/ProgressRecords.h"
+#include "platform/WorkerThread.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+constexpr std::array kJobControls{1000, 1002, 1003, 1006, 1007, 1, 1010};
+
+class MainWindowTest : public testing::Test {
+protected:
+    void TearDown() override {
+        platform::WaitForWorkerThreads();
+        OverrideMessageLanguageForTests(1033);
+    }
+    MessageBoxRecorder boxes;
+};
+
+TEST_F(MainWindowTest, ShowsItsTextsInEnglish) {
+    CQuelmarUpDlg window;
+    window.Create();
+    EXPECT_EQ(window.windowTitle(), u"Quelmar software update ( v 3.1.0 )");
+    const std::pair<int, const char16_t*> expected[] = {{1, u"Exit"},
+                                                        {1000, u"Start update"},
+                                                        {1030, u"Status"},
+                                                        {1031, u"Serial number"},
+                                                        {1032, u"Password"},
+                                                        {1006, u"Receive update news"},
+                                                        {1007, u"Change user info"},
+                                                        {1010, u"Download user manual"},
+                                                        {1012, u"WiFi settings"}};
+    for (const auto& [id, text] : expected)
+        EXPECT_EQ(window.GetDlgItemText(id), QString::fromUtf16(text)) << id;
+}
+
+TEST_F(MainWindowTest, ShowsItsTextsInJapanese) {
+    OverrideMessageLanguageForTests(1041);
+    CQuelmarUpDlg window;
+    window.Create();
+    EXPECT_EQ(window.windowTitle(), u"Quelmar  ｱｯﾌﾟﾃﾞｰﾄ ( v 3.1.0 )");
+    EXPECT_EQ(window.GetDlgItemText(1000), u"アップデートチェック");
+    EXPECT_EQ(window.GetDlgItemText(1), u"終了");
+    EXPECT_EQ(window.GetDlgItemText(1030), u"診断ソフトダウンロード:");
+}
+
+TEST_F(MainWindowTest, StartsWithProgressControlsAndWifiButtonHiddenAndNewsTicked) {
+    CQuelmarUpDlg window;
+    window.Create();
+    for (int id : {1012, 1008, 1009, 1045, 1046})
+        EXPECT_TRUE(window.GetDlgItem(id)->isHidden()) << id;
+    for (int id : kJobControls)
+        EXPECT_FALSE(window.GetDlgItem(id)->isHidden()) << id;
+    EXPECT_TRUE(static_cast<QCheckBox*>(window.GetDlgItem(1006))->isChecked());
+    EXPECT_FALSE(window.m_bAutoStart);
+    EXPECT_TRUE(platform::RunningWorkerThreads() == 0) << "no job starts without a click";
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowCloseButtonHint) << "no close box";
+}
+
+TEST_F(MainWindowTest, JobDisablesTheSevenControlsUntilItIsDone) {
+    CQuelmarUpDlg window;
+    window.Create();
+    window.ClickButton(1000);
+    for (int id : kJobControls)
+        EXPECT_FALSE(window.GetDlgItem(id)->isEnabled()) << id;
+    ASSERT_TRUE(WaitUntil([&] { return window.GetDlgItem(1000)->isEnabled(); }));
+    for (int id : kJobControls)
+        EXPECT_TRUE(window.GetDlgItem(id)->isEnabled()) << id;
+    EXPECT_FALSE(window.IsEnded());
+}
+
+TEST_F(MainWindowTest, ManualDownloadButtonAlsoRunsAJob) {
+    CQuelmarUpDlg window;
+    window.Create();
+    window.ClickButton(1010);
+    EXPECT_FALSE(window.GetDlgItem(1010)->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return window.GetDlgItem(1010)->isEnabled(); }));
+}
+
+TEST_F(MainWindowTest, FileStepShowsCounterBarAndStatusLog) {
+    CQuelmarUpDlg window;
+    window.Create();
+    ProgressRecords().EditFileStep([](FileStepRecord& step) {
+        step.statusText = QStringLiteral("Connecting to server.. \r\nDownloading file: DATA\\A.BIN");
+        step.filesDone = 3;
+        step.filesTotal = 10;
+    });
+    window.OnFileStep(0, 0);
+    EXPECT_EQ(window.GetDlgItemText(1009), u"3/10 Files");
+    const QProgressBar* bar = window.ProgressBar(1008);
+    EXPECT_EQ(bar->minimum(), 1);
+    EXPECT_EQ(bar->maximum(), 10);
+    EXPECT_EQ(bar->value(), 3);
+    EXPECT_EQ(window.GetDlgItemText(1001), u"Connecting to server.. \r\nDownloading file: DATA\\A.BIN");
+    auto* log = static_cast<QPlainTextEdit*>(window.GetDlgItem(1001));
+    EXPECT_TRUE(log->textCursor().atEnd()) << "the newest line is in view";
+    EXPECT_FALSE(ProgressRecords().FileStep().acknowledge);
+}
+
+TEST_F(MainWindowTest, FileCounterRangeWrapsAtSixteenBits) {
+    CQuelmarUpDlg window;
+    window.Create();
+    ProgressRecords().EditFileStep([](FileStepRecord& step) {
+        step.filesDone = 2;
+        step.filesTotal = 65536 + 5;
+    });
+    window.OnFileStep(0, 0);
+    EXPECT_EQ(window.ProgressBar(1008)->maximum(), 5);
+}
+
+TEST_F(MainWindowTest, ByteProgressShowsPercentOrTheBareName) {
+    CQuelmarUpDlg window;
+    window.Create();
+    ProgressRecords().EditByteProgress([](ByteProgressRecord& progress) {
+        progress.fileName = QStringLiteral("table.css");
+        progress.totalBytes = 20480;
+        progress.percent = 42;
+    });
+    window.OnByteProgress(0, 0);
+    EXPECT_EQ(window.GetDlgItemText(1046), u"table.css - 42% (20480 B)");
+    EXPECT_EQ(window.ProgressBar(1045)->value(), 42);
+
+    ProgressRecords().EditByteProgress([](ByteProgressRecord& progress) { progress.percent = 101; });
+    window.OnByteProgress(0, 0);
+    EXPECT_EQ(window.ProgressBar(1045)->value(), 100) << "above 100 the bar stays at its maximum";
+
+    ProgressRecords().EditByteProgress([](ByteProgressRecord& progress) {
+        progress.fileName = QStringLiteral("A01.BIN");
+        progress.totalBytes = 0;
+    });
+    window.OnByteProgress(0, 0);
+    EXPECT_EQ(window.GetDlgItemText(1046), u"A01.BIN");
+    EXPECT_EQ(window.ProgressBar(1045)->value(), 0);
+}
+
+TEST_F(MainWindowTest, BatchRunStartsByItselfAndClosesTheWindow) {
+    CQuelmarUpDlg window;
+    window.m_bAutoStart = true;
+    window.m_bBatch = true;
+    window.Create();
+    EXPECT_FALSE(window.GetDlgItem(1000)->isEnabled()) << "the job started during initialisation";
+    ASSERT_TRUE(WaitUntil([&] { return window.IsEnded(); }));
+    EXPECT_EQ(window.EndResult(), 0);
+}
+
+TEST_F(MainWindowTest, AutoStartWithoutBatchKeepsTheWindowOpen) {
+    CQuelmarUpDlg window;
+    window.m_bAutoStart = true;
+    window.Create();
+    ASSERT_TRUE(WaitUntil([&] { return window.GetDlgItem(1000)->isEnabled(); }));
+    EXPECT_FALSE(window.IsEnded());
+}
+
+TEST_F(MainWindowTest, ExitEndsTheDialog) {
+    CQuelmarUpDlg window;
+    window.Create();
+    window.ClickButton(1);
+    EXPECT_TRUE(window.IsEnded());
+    EXPECT_EQ(window.EndResult(), IDOK);
+}
+
+} // namespace
