@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+typedef void CURL;
+struct curl_mime;
+
+// libcurl's progress signature: context, bytes to download, downloaded, to upload, uploaded.
+using ProgressFunction = int (*)(void* context, double downloadTotal, double downloadNow, double uploadTotal,
+                                 double uploadNow);
+
+enum class FormPartKind {
+    File,         // value: a file name relative to the current directory, sent as a file part
+    CopyContents, // value: a zero-terminated text sent as the part's content
+};
+
+// One HTTP exchange after another on one libcurl handle, with the whole response body in memory.
+// Cookies the server sets are kept for the object's life and sent with its later requests.
+class CHttpRequest {
+public:
+    CHttpRequest();
+    ~CHttpRequest();
+    CHttpRequest(const CHttpRequest&) = delete;
+    CHttpRequest& operator=(const CHttpRequest&) = delete;
+
+    // The address of the next exchange. One longer than 499 UTF-8 bytes is never sent: Perform fails.
+    void SetUrl(const QString& address);
+    void SetUrl(const char* address);
+    // An empty proxy, or one of 1024 UTF-8 bytes or more, leaves the handle going direct.
+    void SetProxy(const QString& proxy);
+
+    // Appends a ready-made field text ("name=value", or several joined by "&"), "&" first if needed.
+    void AddField(const QString& field);
+    // Appends name, "=" and each byte as two upper-case hex digits.
+    void AddHexField(const QString& name, const unsigned char* bytes, int count);
+    void AddFormPart(const char* name, FormPartKind kind, const char* value);
+    void ClearFields();
+
+    void SetProgressFunction(ProgressFunction callback, void* context);
+
+    // Runs one exchange: the fields as a url-encoded POST when there are any, otherwise the parts as a
+    // multipart POST, otherwise a GET. Returns 0 when the exchange completed, whatever its HTTP status.
+    // The parts are gone afterwards; the fields stay.
+    int Perform();
+    void ClearResponse();
+
+    // HTTP status of the last completed exchange, 0 if none.
+    long ResponseStatus() const;
+
+    // The body of the last response, followed by a zero byte; null when nothing was received.
+    char* m_pResponse = nullptr;
+    std::uint32_t m_nResponseSize = 0;
+
+private:
+    static constexpr int kUrlSize = 500;
+    static constexpr int kBodySize = 8192;
+
+    static size_t WriteToResponse(char* data, size_t size, size_t count, void* self);
+    static int TransferInfo(void* self, std::int64_t downloadTotal, std::int64_t downloadNow, std::int64_t uploadTotal,
+                            std::int64_t uploadNow);
+    void SetUrlBytes(const char* bytes, size_t length);
+    void FreeForm();
+
+    CURL* m_hCurl;
+    QString m_strFields;
+    char m_szUrl[kUrlSize] = {};
+    bool m_urlTooLong = false;
+    char m_szBody[kBodySize] = {};
+    curl_mime* m_pForm = nullptr;
+    ProgressFunction m_progress = nullptr;
+    void* m_progressContext = nullptr;
+};
