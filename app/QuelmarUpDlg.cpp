@@ -15,7 +15,7 @@
 #include "update/ClientSelfUpdate.h"
 #include "update/ManualDownload.h"
 #include "update/UpdateWorker.h"
-#include "wifi/WifiSettings.h"
+#include "wifi/WiFiSettingsDlg.h"
 
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -172,7 +172,10 @@ void CQuelmarUpDlg::OnChangeUserInfo() {
 }
 
 void CQuelmarUpDlg::OnWifiSettings() {
-    ShowWifiSettings(m_strSerial);
+    // The serial number as last exchanged, one byte per character like the record's texts.
+    CWiFiSettingsDlg dialog;
+    dialog.m_szSerial = QString::fromLatin1(m_strSerial.left(20).toLatin1());
+    dialog.DoModal();
 }
 
 void CQuelmarUpDlg::EnableJobControls(bool enable) {

@@ -34,12 +34,42 @@ constexpr std::array kMainControls{
 constexpr platform::DialogTemplate kMainDialog{IDD_QUELMARUP_DIALOG, 300,          228, u"Quelmar", 8,
                                                DS_APPWINDOW,         kMainControls};
 
+// The Wi-Fi settings dialog; template order is the tab order.
+constexpr std::array kWifiControls{
+    ControlTemplate{1, ControlKind::DefPushButton, u"Save", 7, 170, 90, 14, CS_TABSTOP},
+    ControlTemplate{2, ControlKind::PushButton, u"Cancel", 151, 170, 87, 14, CS_TABSTOP},
+    ControlTemplate{1040, ControlKind::GroupBox, u"Operation mode", 7, 7, 113, 37, CS_NONE},
+    ControlTemplate{1010, ControlKind::RadioButton, u"Standalone", 7, 17, 109, 10, CS_GROUP},
+    ControlTemplate{1011, ControlKind::RadioButton, u"Client", 7, 30, 113, 10, CS_NONE},
+    ControlTemplate{1041, ControlKind::GroupBox, u"Security", 129, 7, 109, 57, CS_NONE},
+    ControlTemplate{1012, ControlKind::RadioButton, u"Open", 138, 17, 100, 10, CS_GROUP},
+    ControlTemplate{1013, ControlKind::RadioButton, u"WPA", 138, 30, 100, 10, CS_NONE},
+    ControlTemplate{1014, ControlKind::RadioButton, u"WPA2", 138, 43, 100, 10, CS_NONE},
+    ControlTemplate{1042, ControlKind::Static, u"SSID", 7, 75, 56, 8, CS_GROUP},
+    ControlTemplate{1015, ControlKind::Edit, u"", 64, 73, 174, 14, kEdit | CS_AUTOHSCROLL},
+    ControlTemplate{1032, ControlKind::Static, u"Password", 7, 93, 57, 8, CS_GROUP},
+    ControlTemplate{1003, ControlKind::Edit, u"", 64, 90, 174, 14, kEdit | CS_PASSWORD | CS_AUTOHSCROLL},
+    ControlTemplate{1043, ControlKind::GroupBox, u"IP Address", 7, 112, 231, 40, CS_NONE},
+    ControlTemplate{1017, ControlKind::RadioButton, u"Automatic (DHCP)", 7, 125, 144, 10, CS_GROUP},
+    ControlTemplate{1018, ControlKind::RadioButton, u"Manual", 7, 138, 47, 10, CS_NONE},
+    ControlTemplate{1019, ControlKind::Edit, u"", 57, 137, 101, 14, kEdit | CS_AUTOHSCROLL},
+    ControlTemplate{1007, ControlKind::PushButton, u"Reset to defaults", 7, 153, 231, 14, CS_TABSTOP},
+    ControlTemplate{1021, ControlKind::CheckBox, u"Show password", 162, 105, 76, 10, CS_TABSTOP},
+    ControlTemplate{1044, ControlKind::Static, u"MAC Address", 7, 46, 47, 8, CS_GROUP},
+    ControlTemplate{1023, ControlKind::Edit, u"", 7, 56, 113, 14, kEdit | CS_READONLY | CS_AUTOHSCROLL},
+};
+
+constexpr platform::DialogTemplate kWifiDialog{IDD_WIFI_SETTINGS, 245,          191, u"WiFi settings", 8,
+                                               DS_SYSMENU,        kWifiControls};
+
 } // namespace
 
 const platform::DialogTemplate& DialogTemplate(int id) {
     switch (id) {
     case IDD_QUELMARUP_DIALOG:
         return kMainDialog;
+    case IDD_WIFI_SETTINGS:
+        return kWifiDialog;
     default:
         std::abort(); // a template id the program does not have is a programming error
     }

@@ -5,6 +5,7 @@
 namespace res {
 
 constexpr int IDD_QUELMARUP_DIALOG = 102;
+constexpr int IDD_WIFI_SETTINGS = 130;
 constexpr int IDR_MAINFRAME = 128;
 
 // The template with that id; every id the program uses exists.
