@@ -1,7 +1,10 @@
 #include "app/MainWindowJobHost.h"
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/GuiThread.h"
 #include "platform/ui/MessageBox.h"
+#include "registration/AgreeDialog.h"
+#include "registration/RegDialog.h"
 
 #include <QMetaObject>
 
@@ -31,12 +34,24 @@ void CMainWindowJobHost::ShowControl(int id, bool show) {
         m_window, [window = m_window, id, show] { window->ShowControl(id, show); }, Qt::QueuedConnection);
 }
 
+// The dialogs run on the window thread while the worker waits; the registration post uses the
+// worker's request object there, one thread after the other.
 int CMainWindowJobHost::RunAgreementDialog() {
-    // Not built yet: the agreement dialog arrives with the registration issue.
-    return IDCANCEL;
+    return platform::RunOnGuiThread(
+        [] {
+            CAgreeDialog dialog;
+            return dialog.DoModal();
+        },
+        IDCANCEL);
 }
 
-int CMainWindowJobHost::RunRegistrationDialog(CHttpRequest&, int&) {
-    // Not built yet: the registration dialog arrives with the registration issue.
-    return IDCANCEL;
+int CMainWindowJobHost::RunRegistrationDialog(CHttpRequest& request, int& result) {
+    return platform::RunOnGuiThread(
+        [&] {
+            CRegDialog dialog;
+            dialog.m_pRequest = &request;
+            dialog.m_pResult = &result;
+            return dialog.DoModal();
+        },
+        IDCANCEL);
 }

@@ -62,14 +62,58 @@ constexpr std::array kWifiControls{
 constexpr platform::DialogTemplate kWifiDialog{IDD_WIFI_SETTINGS, 245,          191, u"WiFi settings", 8,
                                                DS_SYSMENU,        kWifiControls};
 
+// The registration form: name, company and distributor, then the address block, on the left;
+// telephone, fax and e-mail on the right; OK and Cancel at the bottom right. Template order is the
+// tab order: OK, Cancel, then the entries.
+constexpr unsigned kFormEdit = kEdit | CS_AUTOHSCROLL;
+constexpr std::array kRegistrationControls{
+    ControlTemplate{1, ControlKind::DefPushButton, u"OK", 106, 140, 50, 14, CS_TABSTOP},
+    ControlTemplate{2, ControlKind::PushButton, u"Cancel", 160, 140, 50, 14, CS_TABSTOP},
+    ControlTemplate{1033, ControlKind::Static, u"Name", 7, 7, 100, 8, CS_NONE},
+    ControlTemplate{1004, ControlKind::Edit, u"", 7, 16, 100, 12, kFormEdit},
+    ControlTemplate{1034, ControlKind::Static, u"Company", 7, 31, 100, 8, CS_NONE},
+    ControlTemplate{1005, ControlKind::Edit, u"", 7, 40, 100, 12, kFormEdit},
+    ControlTemplate{1039, ControlKind::Static, u"Distributor", 7, 55, 100, 8, CS_NONE},
+    ControlTemplate{1013, ControlKind::Edit, u"", 7, 64, 100, 12, kFormEdit},
+    ControlTemplate{1035, ControlKind::Static, u"Address", 7, 79, 100, 8, CS_NONE},
+    ControlTemplate{-1, ControlKind::Static, u"P.C.", 7, 90, 24, 8, CS_NONE},
+    ControlTemplate{1011, ControlKind::Edit, u"", 33, 88, 50, 12, kFormEdit},
+    ControlTemplate{1006, ControlKind::Edit, u"", 7, 103, 100, 12, kFormEdit},
+    ControlTemplate{1007, ControlKind::Edit, u"", 7, 118, 100, 12, kFormEdit},
+    ControlTemplate{1036, ControlKind::Static, u"Phone", 112, 7, 98, 8, CS_NONE},
+    ControlTemplate{1008, ControlKind::Edit, u"", 112, 16, 98, 12, kFormEdit},
+    ControlTemplate{1037, ControlKind::Static, u"Fax", 112, 31, 98, 8, CS_NONE},
+    ControlTemplate{1009, ControlKind::Edit, u"", 112, 40, 98, 12, kFormEdit},
+    ControlTemplate{1038, ControlKind::Static, u"Email", 112, 55, 98, 8, CS_NONE},
+    ControlTemplate{1010, ControlKind::Edit, u"", 112, 64, 98, 12, kFormEdit},
+};
+
+constexpr platform::DialogTemplate kRegistrationDialog{
+    IDD_REGISTRATION, 217, 161, u"User registration", 8, DS_SYSMENU, kRegistrationControls};
+
+// The privacy-policy agreement.
+constexpr std::array kAgreementControls{
+    ControlTemplate{1, ControlKind::DefPushButton, u"Accept", 7, 244, 50, 14, CS_TABSTOP},
+    ControlTemplate{2, ControlKind::PushButton, u"Deny", 321, 244, 50, 14, CS_TABSTOP},
+    ControlTemplate{1029, ControlKind::RichEdit, u"", 7, 7, 364, 233,
+                    CS_MULTILINE | CS_BORDER | CS_VSCROLL | CS_AUTOVSCROLL | CS_AUTOHSCROLL | CS_TABSTOP},
+};
+
+constexpr platform::DialogTemplate kAgreementDialog{IDD_AGREEMENT,     378, 265, u"Privacy policy", 8, DS_SYSMENU,
+                                                    kAgreementControls};
+
 } // namespace
 
 const platform::DialogTemplate& DialogTemplate(int id) {
     switch (id) {
     case IDD_QUELMARUP_DIALOG:
         return kMainDialog;
+    case IDD_REGISTRATION:
+        return kRegistrationDialog;
     case IDD_WIFI_SETTINGS:
         return kWifiDialog;
+    case IDD_AGREEMENT:
+        return kAgreementDialog;
     default:
         std::abort(); // a template id the program does not have is a programming error
     }

@@ -79,6 +79,7 @@ void FakeUpdateServer::Respond(const std::string& pathSuffix, Response response)
 
 void FakeUpdateServer::Respond(const std::string& pathSuffix, std::vector<Response> responses) {
     std::lock_guard lock(m_mutex);
+    std::erase_if(m_scripts, [&](const auto& script) { return script.first == pathSuffix; });
     m_scripts.emplace_back(pathSuffix, std::move(responses));
 }
 

@@ -45,6 +45,7 @@ public:
     std::string BaseUrl() const; // http://127.0.0.1:<port>/
 
     // Answers for requests whose path ends with pathSuffix, one per request in order; the last repeats.
+    // A new script for the same suffix replaces the old one.
     void Respond(const std::string& pathSuffix, Response response);
     void Respond(const std::string& pathSuffix, std::vector<Response> responses);
     // Full control: called for every request; a scripted answer of Respond wins.
