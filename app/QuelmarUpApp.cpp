@@ -47,6 +47,8 @@ bool CQuelmarUpApp::InitInstance(const QStringList& arguments) {
     ParseCommandLine(commandLine, arguments);
     ApplySwitches(commandLine, window);
     window.DoModal();
+    // An unattended run tells its caller whether the card is up to date now.
+    m_exitStatus = window.m_bBatch && !window.LastJobSucceeded() ? 1 : 0;
     return false;
 }
 
@@ -56,7 +58,7 @@ int CQuelmarUpApp::Run(const QStringList& arguments) {
     // written under temporary names, so ending now leaves nothing half-written under a real name.
     if (platform::RunningWorkerThreads() > 0) {
         std::fflush(nullptr);
-        std::_Exit(0);
+        std::_Exit(m_exitStatus);
     }
-    return 0;
+    return m_exitStatus;
 }

@@ -18,4 +18,6 @@ public:
 
 private:
     bool InitInstance(const QStringList& arguments);
+
+    int m_exitStatus = 0;
 };

@@ -156,7 +156,7 @@ void CQuelmarUpDlg::OnStartUpdate() {
 
 unsigned CQuelmarUpDlg::UpdateThreadEntry(UpdateJob* job) {
     const int result = RunUpdate(*job);
-    job->window->PostMessage(WM_APP_JOB_DONE);
+    job->window->PostMessage(WM_APP_JOB_DONE, 0, job->succeeded ? 1 : 0);
     if (job->batch)
         job->window->PostMessage(WM_APP_RESTART, 0);
     delete job;
@@ -183,7 +183,8 @@ void CQuelmarUpDlg::EnableJobControls(bool enable) {
         EnableControl(id, enable);
 }
 
-long CQuelmarUpDlg::OnJobDone(quintptr, qintptr) {
+long CQuelmarUpDlg::OnJobDone(quintptr, qintptr succeeded) {
+    m_lastJobSucceeded = succeeded != 0;
     EnableJobControls(true);
     return 0;
 }
@@ -222,8 +223,10 @@ long CQuelmarUpDlg::OnByteProgress(quintptr, qintptr) {
 
 long CQuelmarUpDlg::OnRestart(quintptr launchNewClient, qintptr) {
     QThread::msleep(200);
-    if (launchNewClient != 0)
+    if (launchNewClient != 0) {
+        m_lastJobSucceeded = true; // handed over to the new client
         StartNewClient();
+    }
     EndDialog(0);
     return 0;
 }

@@ -46,6 +46,10 @@ public:
 
     static unsigned UpdateThreadEntry(UpdateJob* job);
 
+    // Whether the last update job brought the card up to date or handed over to a new client; a batch
+    // run ends with exit status 0 exactly then.
+    bool LastJobSucceeded() const { return m_lastJobSucceeded; }
+
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(platform::CDataExchange& dx) override;
@@ -56,4 +60,5 @@ private:
     void EnableJobControls(bool enable);
 
     std::shared_ptr<CMainWindowJobHost> m_host;
+    bool m_lastJobSucceeded = false;
 };

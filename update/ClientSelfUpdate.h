@@ -1,5 +1,15 @@
 #pragma once
 
+#include "app/core/UpdateJob.h"
+
+#include <QByteArray>
+
+class CHttpRequest;
+
+// On the answer "Client Update: <address>": downloads the new client next to this one, checks its
+// signature and asks the window to restart with it. True when the restart was asked for.
+bool DownloadClient(UpdateJob& job, CHttpRequest& clientRequest, const QByteArray& address);
+
 // At start with switch "e": hands the client's file name over from the old client to this one.
 void CleanUpClient();
 

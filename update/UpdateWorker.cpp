@@ -1,6 +1,330 @@
 #include "update/UpdateWorker.h"
 
-int RunUpdate(UpdateJob&) {
-    // Not built yet: the update worker arrives with its own issue.
+#include "app/core/MessageCatalog.h"
+#include "app/core/ProgressRecords.h"
+#include "app/core/TextFormat.h"
+#include "update/CardPath.h"
+#include "update/CardStateFiles.h"
+#include "update/ClientSelfUpdate.h"
+#include "update/DeviceFile.h"
+#include "update/FileDigest.h"
+#include "update/FileEntry.h"
+#include "update/FormEncoding.h"
+#include "update/HttpRequest.h"
+#include "update/LogUpload.h"
+#include "update/ProxyDiscovery.h"
+#include "update/ReportStyleSheet.h"
+#include "update/ServerAddresses.h"
+#include "update/VerDatFile.h"
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <system_error>
+
+namespace {
+
+constexpr int IDC_FILE_PROGRESS = 1008;
+constexpr int IDC_FILE_COUNTER = 1009;
+constexpr int IDC_BYTE_PROGRESS = 1045;
+constexpr int IDC_BYTE_LINE = 1046;
+
+const QByteArray kClientUpdatePrefix = QByteArrayLiteral("Client Update: http://");
+constexpr qsizetype kClientAddressOffset = 15; // the address starts after "Client Update: "
+constexpr std::size_t kMinListSize = 30;
+
+class CUpdateRun {
+public:
+    explicit CUpdateRun(UpdateJob& job) : m_job(job), m_window(*job.window) {}
+
+    int Run();
+
+private:
+    void Box(const QString& text, unsigned type) { m_window.MessageBox(text, type); }
+    void Box(int textId, unsigned type) { Box(MessageString(textId), type); }
+    void PostFileStep() { ProgressRecords().PostFileStep(m_window, true); }
+    void AppendStatus(const QString& text) {
+        ProgressRecords().EditFileStep([&](FileStepRecord& step) { step.statusText += text; });
+    }
+
+    void Register();
+    int UpdateFiles();
+    bool EntryStep(int i);
+    bool IsUpToDate(FileEntry& entry);
+
+    UpdateJob& m_job;
+    IJobHost& m_window;
+    CHttpRequest m_request;       // login, registration, log upload and every get.php exchange
+    CHttpRequest m_clientRequest; // the new client only: none of the job's cookies
+    std::unique_ptr<FileEntry[]> m_entries;
+    int m_count = 0;
+    CVerDatFile m_verDat;
+    int m_downloads = 0;
+    bool m_styleSheetDue = false;
+};
+
+int CUpdateRun::Run() {
+    if (m_job.serial.isEmpty() || m_job.password.isEmpty()) {
+        Box(39, MB_OK);
+        return 0;
+    }
+    ProgressRecords().EditFileStep([](FileStepRecord& step) {
+        step.filesDone = 0;
+        step.statusText = MessageString(40);
+    });
+    PostFileStep();
+
+    QString proxy;
+    if (DiscoverProxy(proxy)) {
+        m_request.SetProxy(proxy);
+        m_clientRequest.SetProxy(proxy);
+    }
+
+    QString login =
+        QStringLiteral("serial=") + FormValue(m_job.serial) + QStringLiteral("&pwd=") + FormValue(m_job.password);
+    if (m_job.notify)
+        login += QStringLiteral("&notify=1");
+    if (m_job.batch)
+        login += QStringLiteral("&batch=1");
+    login += QStringLiteral("&clientversion=310");
+    m_request.AddField(login);
+    m_request.SetUrl(server::ScriptUrl(server::kUpdateScript));
+    if (m_request.Perform() != 0) {
+        Box(41, MB_OK);
+        return 0;
+    }
+    if (m_request.m_nResponseSize < 2) {
+        Box(42, MB_OK);
+        return 0;
+    }
+
+    switch (m_request.m_pResponse[0]) {
+    case 'C': {
+        const QByteArray answer(m_request.m_pResponse, m_request.m_nResponseSize);
+        if (!answer.startsWith(kClientUpdatePrefix)) {
+            Box(42, MB_OK);
+            return 0;
+        }
+        m_job.succeeded = DownloadClient(m_job, m_clientRequest, answer.mid(kClientAddressOffset));
+        return 0;
+    }
+    case 'I':
+        Box(49, MB_OK);
+        return 0;
+    case 'L':
+        return UpdateFiles();
+    case 'P':
+        if (m_window.MessageBox(MessageString(43), MB_YESNO | MB_ICONQUESTION) == IDYES)
+            Register();
+        return 0;
+    case 'U':
+        Register();
+        return 0;
+    default:
+        Box(42, MB_ICONWARNING);
+        return 0;
+    }
+}
+
+// No file is compared or downloaded after a registration: the user updates again once confirmed.
+void CUpdateRun::Register() {
+    if (m_window.RunAgreementDialog() != IDOK) {
+        Box(45, MB_ICONWARNING);
+        return;
+    }
+    int result = 0;
+    if (m_window.RunRegistrationDialog(m_request, result) != IDOK)
+        Box(47, MB_ICONERROR);
+    else if (result != 0)
+        Box(44, MB_ICONWARNING);
+    else
+        Box(46, MB_ICONINFORMATION);
+}
+
+int CUpdateRun::UpdateFiles() {
+    const auto* answer = reinterpret_cast<const unsigned char*>(m_request.m_pResponse);
+    const std::size_t size = m_request.m_nResponseSize;
+    if (size < kMinListSize) {
+        Box(42, MB_ICONWARNING);
+        return 0;
+    }
+    m_count = (answer[2] << 8) | answer[3];
+    if (size != 4 + kFileEntrySize * static_cast<std::size_t>(m_count)) {
+        Box(FormatText(QStringLiteral("%s (#2)"), {MessageText(42)}), MB_ICONWARNING);
+        return 0;
+    }
+    ProgressRecords().EditFileStep([&](FileStepRecord& step) { step.filesTotal = m_count; });
+
+    m_entries.reset(new (std::nothrow) FileEntry[static_cast<std::size_t>(m_count)]);
+    if (!m_entries) {
+        Box(QStringLiteral("Internal Error #1"), MB_OK);
+        return 1;
+    }
+    for (int i = 0; i < m_count; ++i)
+        m_entries[i] = DecodeFileEntry(answer + 4 + kFileEntrySize * static_cast<std::size_t>(i), ByteOrder::BigEndian);
+
+    LogUploadWalk logWalk(m_request);
+    UploadLogDirectory(logWalk, LogRoot(m_job.programPath), QStringLiteral("*.*"));
+
+    m_verDat.Open(); // a card without one counts as empty
+    m_request.SetProgressFunction(&ReportByteProgress, &m_job);
+    for (int id : {IDC_FILE_PROGRESS, IDC_FILE_COUNTER, IDC_BYTE_PROGRESS, IDC_BYTE_LINE})
+        m_window.ShowControl(id, true);
+
+    bool failed = true;
+    int i = 0;
+    while (i < m_count && EntryStep(i))
+        ++i;
+    if (i == m_count)
+        failed = false;
+    m_verDat.Close();
+
+    // The server's list ends with "f=-1", after a stopped loop too.
+    m_request.ClearResponse();
+    m_request.ClearFields();
+    m_request.SetUrl(server::ScriptUrl(server::kGetScript));
+    m_request.AddField(QStringLiteral("f=-1"));
+    m_request.Perform();
+
+    if (m_styleSheetDue)
+        InstallReportStyleSheet();
+
+    if (!failed) {
+        ProgressRecords().EditByteProgress([](ByteProgressRecord& progress) { progress.fileName.clear(); });
+        ProgressRecords().PostByteProgress(m_window, false);
+        m_window.ShowControl(IDC_BYTE_PROGRESS, false);
+        m_window.ShowControl(IDC_BYTE_LINE, false);
+    }
+
+    if (failed) {
+        Box(61, MB_ICONWARNING);
+        return 0;
+    }
+    m_job.succeeded = true;
+    if (m_downloads > 0) {
+        WritePassIni(m_job.serial, m_job.password);
+        WriteVerDat(m_entries.get(), m_count);
+        if (!m_job.batch)
+            Box(63, MB_ICONINFORMATION);
+    } else if (!m_job.batch) {
+        Box(50, MB_ICONINFORMATION);
+    }
     return 0;
+}
+
+bool CUpdateRun::IsUpToDate(FileEntry& entry) {
+    const std::string_view name = EntryName(entry);
+    if (name.size() >= sizeof entry.name || !IsPlainCardPath(name))
+        return false; // never looked at: the download refuses it
+    const std::string path(name);
+    std::error_code error;
+    std::uintmax_t cardSize = std::filesystem::file_size(CardFilePath(name), error);
+    if (error)
+        cardSize = 0;
+    if (cardSize != entry.size)
+        return false;
+
+    unsigned char digest[16];
+    if (entry.byRevision == 0)
+        return ComputeFileMd5(path.c_str(), digest) && std::memcmp(digest, entry.digest, 16) == 0;
+
+    if (!m_verDat.IsOpen())
+        return false;
+    const auto recorded = m_verDat.Find(name);
+    if (!recorded || std::memcmp(recorded->revision, entry.revision, sizeof entry.revision) != 0)
+        return false;
+    if (!ComputeFileMd5(path.c_str(), digest) || std::memcmp(digest, recorded->digest, 16) != 0)
+        return false;
+    std::memcpy(entry.digest, digest, 16); // "ver.dat" goes on recording what the card holds
+    return true;
+}
+
+bool CUpdateRun::EntryStep(int i) {
+    FileEntry& entry = m_entries[i];
+    const bool upToDate = IsUpToDate(entry);
+    const std::string_view name = EntryName(entry);
+    const QString displayName = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    const std::string_view bareName = EntryFileName(entry);
+    const QString fileName = QString::fromUtf8(bareName.data(), static_cast<qsizetype>(bareName.size()));
+    ProgressRecords().EditByteProgress([&](ByteProgressRecord& progress) { progress.fileName = fileName; });
+
+    if (upToDate) {
+        ProgressRecords().EditFileStep([](FileStepRecord& step) { ++step.filesDone; });
+        ProgressRecords().EditByteProgress([](ByteProgressRecord& progress) {
+            progress.totalBytes = 0;
+            progress.percent = 0;
+        });
+        // The current-file line shows the name just compared; only the file step is waited for.
+        const bool posted = ProgressRecords().PostFileStep(m_window, false);
+        ProgressRecords().PostByteProgress(m_window, false);
+        if (posted)
+            ProgressRecords().WaitForFileStepTaken();
+        return true;
+    }
+
+    if (bareName == "table.css")
+        m_styleSheetDue = true;
+    ++m_downloads;
+    m_request.ClearResponse();
+    m_request.ClearFields();
+    m_request.SetUrl(server::ScriptUrl(server::kGetScript));
+    m_request.AddField(FormatText(QStringLiteral("f=%d"), {i}));
+    ProgressRecords().EditByteProgress([&](ByteProgressRecord& progress) {
+        progress.totalBytes = entry.size;
+        progress.percent = 0;
+    });
+    AppendStatus(MessageString(64) + displayName);
+    PostFileStep();
+
+    if (m_request.Perform() != 0) {
+        Box(55, MB_OK);
+        return false;
+    }
+    const std::size_t size = m_request.m_nResponseSize;
+    if (size < 3) {
+        Box(56, MB_OK);
+        return false;
+    }
+    AppendStatus(FormatText(MessageString(59), {static_cast<long long>(size - 2)}));
+    PostFileStep();
+    if (m_request.m_pResponse[0] != 'B' || m_request.m_pResponse[1] != 'F') {
+        Box(57, MB_OK);
+        return false;
+    }
+    // Only plain paths below the card's root are written; a name that fills its whole field is refused.
+    if (name.size() >= sizeof entry.name || !IsPlainCardPath(name) || PassesThroughLink(name)) {
+        Box(FormatText(MessageString(58), {i + 1}), MB_OK);
+        return false;
+    }
+    if (CreateParentDirectories(displayName.left(248))) {
+        Box(FormatText(MessageString(58), {1001 + i}), MB_OK);
+        return false;
+    }
+    if (!WriteDeviceFile(name, m_request.m_pResponse + 2, size - 2)) {
+        Box(FormatText(MessageString(58), {i + 1}), MB_OK);
+        return false;
+    }
+    unsigned char digest[16];
+    if (ComputeFileMd5(std::string(name).c_str(), digest))
+        std::memcpy(entry.digest, digest, 16); // what was written, not what the server announced
+
+    AppendStatus(MessageString(60));
+    ProgressRecords().EditFileStep([](FileStepRecord& step) { ++step.filesDone; });
+    PostFileStep();
+    ProgressRecords().EditByteProgress([](ByteProgressRecord& progress) {
+        progress.fileName.clear();
+        progress.totalBytes = 0;
+        progress.percent = 0;
+    });
+    ProgressRecords().PostByteProgress(m_window, false);
+    return true;
+}
+
+} // namespace
+
+int RunUpdate(UpdateJob& job) {
+    CUpdateRun run(job);
+    return run.Run();
 }

@@ -11,25 +11,33 @@ CProgressRecords& ProgressRecords() {
     return records;
 }
 
-void CProgressRecords::PostAndWait(IJobHost& window, unsigned message, bool& acknowledge, bool wait,
+bool CProgressRecords::PostAndWait(IJobHost& window, unsigned message, bool& acknowledge, bool wait,
                                    std::unique_lock<std::mutex>& lock) {
     acknowledge = true;
     lock.unlock();
     const bool posted = window.PostMessage(message);
     lock.lock();
     // A window that no longer exists takes nothing: do not wait for it.
-    if (posted && wait)
+    if (!posted)
+        acknowledge = false;
+    else if (wait)
         m_taken.wait(lock, [&] { return !acknowledge || m_cancelled; });
+    return posted;
 }
 
-void CProgressRecords::PostFileStep(IJobHost& window, bool wait) {
+bool CProgressRecords::PostFileStep(IJobHost& window, bool wait) {
     std::unique_lock lock(m_mutex);
-    PostAndWait(window, WM_APP_FILE_STEP, m_fileStep.acknowledge, wait, lock);
+    return PostAndWait(window, WM_APP_FILE_STEP, m_fileStep.acknowledge, wait, lock);
 }
 
-void CProgressRecords::PostByteProgress(IJobHost& window, bool wait) {
+bool CProgressRecords::PostByteProgress(IJobHost& window, bool wait) {
     std::unique_lock lock(m_mutex);
-    PostAndWait(window, WM_APP_BYTE_PROGRESS, m_byteProgress.acknowledge, wait, lock);
+    return PostAndWait(window, WM_APP_BYTE_PROGRESS, m_byteProgress.acknowledge, wait, lock);
+}
+
+void CProgressRecords::WaitForFileStepTaken() {
+    std::unique_lock lock(m_mutex);
+    m_taken.wait(lock, [&] { return !m_fileStep.acknowledge || m_cancelled; });
 }
 
 bool CProgressRecords::PostHigherPercent(IJobHost& window, std::uint32_t percent) {

@@ -35,8 +35,11 @@ public:
         std::lock_guard lock(m_mutex);
         edit(m_byteProgress);
     }
-    void PostFileStep(IJobHost& window, bool wait);
-    void PostByteProgress(IJobHost& window, bool wait);
+    // Both return whether the window got the message.
+    bool PostFileStep(IJobHost& window, bool wait);
+    bool PostByteProgress(IJobHost& window, bool wait);
+    // Waits until the window has taken the file step posted before (or no longer exists).
+    void WaitForFileStepTaken();
     // Raises the percentage to percent when it is higher, then posts and waits; false when it is not.
     bool PostHigherPercent(IJobHost& window, std::uint32_t percent);
 
@@ -52,7 +55,7 @@ public:
     ByteProgressRecord ByteProgress() const;
 
 private:
-    void PostAndWait(IJobHost& window, unsigned message, bool& acknowledge, bool wait,
+    bool PostAndWait(IJobHost& window, unsigned message, bool& acknowledge, bool wait,
                      std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex m_mutex;

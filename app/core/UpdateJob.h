@@ -14,4 +14,7 @@ struct UpdateJob {
     QString programPath;
     bool notify = false;
     bool batch = false;
+    // Set by the update worker: the card is up to date (files downloaded or nothing to do), or the
+    // job handed over to a new client. Batch runs report it as the exit status.
+    bool succeeded = false;
 };

@@ -3,17 +3,24 @@
 #include "app/core/MessageCatalog.h"
 #include "app/core/ProgressRecords.h"
 #include "platform/WorkerThread.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/support/FakeUpdateServer.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TempCard.h"
+#include "tests/support/UpdateServerScript.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 
 namespace {
 
@@ -168,6 +175,58 @@ TEST_F(MainWindowTest, ExitEndsTheDialog) {
     window.ClickButton(1);
     EXPECT_TRUE(window.IsEnded());
     EXPECT_EQ(window.EndResult(), IDOK);
+}
+
+class MainWindowJobTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        setenv("QUELMAR_SERVER_URL", server.BaseUrl().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", keys.path().toUtf8().constData(), 1);
+    }
+    QTemporaryDir keys;
+    FakeUpdateServer server;
+    TempCard card;
+};
+
+TEST_F(MainWindowJobTest, WholeJobShowsItsProgressAndStatusLog) {
+    ServeCatalog(server, {{"DATA\\A.BIN", "aaaa"}, {"B.BIN", "bb"}, {"C.BIN", "c"}});
+    card.Write("B.BIN", "bb");
+    CQuelmarUpDlg window;
+    window.Create();
+    static_cast<QLineEdit*>(window.GetDlgItem(1002))->setText(QStringLiteral("AB1234"));
+    static_cast<QLineEdit*>(window.GetDlgItem(1003))->setText(QStringLiteral("pw"));
+    window.ClickButton(1000);
+    ASSERT_TRUE(WaitUntil([&] { return window.GetDlgItem(1000)->isEnabled(); }));
+    EXPECT_EQ(window.GetDlgItemText(1001),
+              u"Connecting to server.. \r\nDownloading file: DATA\\A.BIN - 4 bytes: OK\r\n\r\n"
+              u"Downloading file: C.BIN - 1 bytes: OK\r\n\r\n");
+    EXPECT_EQ(window.GetDlgItemText(1009), u"3/3 Files");
+    EXPECT_FALSE(window.GetDlgItem(1008)->isHidden());
+    EXPECT_FALSE(window.GetDlgItem(1009)->isHidden());
+    EXPECT_TRUE(window.GetDlgItem(1045)->isHidden()) << "hidden again after a loop without error";
+    EXPECT_EQ(window.ProgressBar(1008)->value(), 3);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, u"Update complete");
+    EXPECT_EQ(boxes.Boxes()[0].caption, platform::ApplicationTitle());
+    EXPECT_EQ(card.Read("DATA/A.BIN"), "aaaa");
+    EXPECT_TRUE(window.LastJobSucceeded());
+}
+
+TEST_F(MainWindowJobTest, BatchRunReportsWhetherTheCardIsUpToDate) {
+    ServeCatalog(server, {{"A.BIN", "a"}});
+    for (bool reachable : {true, false}) {
+        if (!reachable)
+            setenv("QUELMAR_SERVER_URL", "http://127.0.0.1:1/", 1);
+        card.Write("pass.ini", "serial=AB1234\npass=pw\n");
+        CQuelmarUpDlg window;
+        window.m_bAutoStart = true;
+        window.m_bBatch = true;
+        window.Create();
+        ASSERT_TRUE(WaitUntil([&] { return window.IsEnded(); }));
+        EXPECT_EQ(window.LastJobSucceeded(), reachable);
+    }
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << "batch mode shows only the failure";
+    EXPECT_EQ(boxes.Boxes()[0].text, u"Cannot connect to server");
 }
 
 } // namespace

@@ -1,0 +1,63 @@
+#include "tests/support/ScriptedJobHost.h"
+
+#include "app/core/JobMessages.h"
+#include "app/core/ProgressRecords.h"
+
+bool ScriptedJobHost::PostMessage(unsigned message, quintptr, qintptr) {
+    std::lock_guard lock(m_mutex);
+    m_messages.push_back(message);
+    if (message == WM_APP_FILE_STEP) {
+        const FileStepRecord step = ProgressRecords().TakeFileStep();
+        m_statusTexts.push_back(step.statusText);
+        filesDone = step.filesDone;
+        filesTotal = step.filesTotal;
+    } else if (message == WM_APP_BYTE_PROGRESS) {
+        ProgressRecords().TakeByteProgress();
+    }
+    return true;
+}
+
+int ScriptedJobHost::MessageBox(const QString& text, unsigned type) {
+    std::lock_guard lock(m_mutex);
+    m_boxes.push_back({text, type});
+    if ((type & MB_TYPEMASK) != MB_YESNO)
+        return IDOK;
+    if (boxAnswers.empty())
+        return IDNO;
+    const int answer = boxAnswers.front();
+    boxAnswers.pop_front();
+    return answer;
+}
+
+void ScriptedJobHost::ShowControl(int id, bool show) {
+    std::lock_guard lock(m_mutex);
+    m_controls.emplace_back(id, show);
+}
+
+int ScriptedJobHost::RunAgreementDialog() {
+    return agreementAnswer;
+}
+
+int ScriptedJobHost::RunRegistrationDialog(CHttpRequest& request, int& result) {
+    return registration(request, result);
+}
+
+std::vector<ScriptedJobHost::Box> ScriptedJobHost::Boxes() const {
+    std::lock_guard lock(m_mutex);
+    return m_boxes;
+}
+
+std::vector<QString> ScriptedJobHost::StatusTexts() const {
+    std::lock_guard lock(m_mutex);
+    return m_statusTexts;
+}
+
+std::vector<std::pair<int, bool>> ScriptedJobHost::Controls() const {
+    std::lock_guard lock(m_mutex);
+    return m_controls;
+}
+
+std::vector<unsigned> ScriptedJobHost::Messages() const {
+    std::lock_guard lock(m_mutex);
+    return m_messages;
+}

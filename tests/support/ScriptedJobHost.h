@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/core/JobHost.h"
+#include "platform/WinTypes.h"
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+// The window as a test scripts it: takes every progress record at once (as the window thread would),
+// remembers boxes, status texts and control changes, and answers boxes and dialogs from a script.
+class ScriptedJobHost : public IJobHost {
+public:
+    struct Box {
+        QString text;
+        unsigned type;
+    };
+
+    bool PostMessage(unsigned message, quintptr wParam, qintptr lParam) override;
+    int MessageBox(const QString& text, unsigned type) override;
+    void ShowControl(int id, bool show) override;
+    int RunAgreementDialog() override;
+    int RunRegistrationDialog(CHttpRequest& request, int& result) override;
+
+    // Script.
+    std::deque<int> boxAnswers; // for Yes/No boxes; IDNO when empty
+    int agreementAnswer = IDCANCEL;
+    std::function<int(CHttpRequest&, int&)> registration = [](CHttpRequest&, int&) { return IDCANCEL; };
+
+    // What happened.
+    std::vector<Box> Boxes() const;
+    std::vector<QString> StatusTexts() const; // the status log at every file step taken
+    std::vector<std::pair<int, bool>> Controls() const;
+    std::vector<unsigned> Messages() const;
+    int filesDone = 0;
+    int filesTotal = 0;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Box> m_boxes;
+    std::vector<QString> m_statusTexts;
+    std::vector<std::pair<int, bool>> m_controls;
+    std::vector<unsigned> m_messages;
+};
