@@ -2,11 +2,16 @@
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/GuiThread.h"
+#include "platform/ui/Headless.h"
 #include "platform/ui/MessageBox.h"
 #include "registration/AgreeDialog.h"
 #include "registration/RegDialog.h"
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QMetaObject>
+#include <QUrl>
 
 void CMainWindowJobHost::Detach() {
     std::lock_guard lock(m_mutex);
@@ -54,4 +59,38 @@ int CMainWindowJobHost::RunRegistrationDialog(CHttpRequest& request, int& result
             return dialog.DoModal();
         },
         IDCANCEL);
+}
+
+bool CMainWindowJobHost::RunSaveDialog(const QString& defaultName, QString& chosenPath) {
+    if (platform::IsHeadless())
+        return false; // nobody to choose: ends as cancelled
+    QString chosen;
+    const bool confirmed =
+        platform::RunOnGuiThread(
+            [&] {
+                // Card paths are relative to the current directory: it must not move.
+                const QString current = QDir::currentPath();
+                QFileDialog dialog(nullptr, QString(), defaultName, QStringLiteral("PDF Document (*.pdf)"));
+                dialog.setAcceptMode(QFileDialog::AcceptSave);
+                dialog.setFileMode(QFileDialog::AnyFile);
+                dialog.selectFile(defaultName);
+                const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+                if (accepted)
+                    chosen = dialog.selectedFiles().constFirst();
+                QDir::setCurrent(current);
+                return accepted ? 1 : 0;
+            },
+            0) != 0;
+    if (confirmed)
+        chosenPath = chosen;
+    return confirmed;
+}
+
+void CMainWindowJobHost::OpenDocument(const QString& path) {
+    platform::RunOnGuiThread(
+        [&] {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+            return 0;
+        },
+        0);
 }

@@ -21,6 +21,8 @@ public:
     void ShowControl(int id, bool show) override;
     int RunAgreementDialog() override;
     int RunRegistrationDialog(CHttpRequest& request, int& result) override;
+    bool RunSaveDialog(const QString& defaultName, QString& chosenPath) override;
+    void OpenDocument(const QString& path) override;
 
 private:
     std::mutex m_mutex;

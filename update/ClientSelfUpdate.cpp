@@ -1,14 +1,106 @@
 #include "update/ClientSelfUpdate.h"
 
-bool DownloadClient(UpdateJob&, CHttpRequest&, const QByteArray&) {
-    // Not built yet: the self-update arrives with its own issue.
-    return false;
+#include "app/core/JobMessages.h"
+#include "app/core/MessageCatalog.h"
+#include "app/core/ProgressRecords.h"
+#include "app/core/TextFormat.h"
+#include "platform/AtomicFile.h"
+#include "platform/CodeSignature.h"
+#include "platform/ProgramPath.h"
+#include "update/HttpRequest.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+namespace {
+
+// Text 58's number when the new client's file cannot be created: no list entry is involved.
+constexpr int kNewClientFileNumber = 0;
+
+std::string NewClientName() {
+    return (QStringLiteral("new_") + platform::ClientFileName()).toStdString();
+}
+std::string OldClientName() {
+    return (QStringLiteral("old_") + platform::ClientFileName()).toStdString();
 }
 
-void CleanUpClient() {
-    // Not built yet: the self-update arrives with its own issue.
+// A rename that fails when the target exists, as on the original platform.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // The file system cannot rename without replacing: look first.
+    struct stat info;
+    if (::lstat(to.c_str(), &info) == 0)
+        return false;
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+} // namespace
+
+bool DownloadClient(UpdateJob& job, CHttpRequest& clientRequest, const QByteArray& address) {
+    IJobHost& window = *job.window;
+    ProgressRecords().EditFileStep([](FileStepRecord& step) { step.statusText = MessageString(52); });
+    ProgressRecords().PostFileStep(window, true);
+
+    clientRequest.SetProgressFunction(&ReportClientProgress, &job);
+    clientRequest.SetUrl(address.constData());
+    // An error page is no client: only a 2xx answer counts as downloaded.
+    const long status = clientRequest.Perform() == 0 ? clientRequest.ResponseStatus() : 0;
+    if (status < 200 || status > 299) {
+        window.MessageBox(MessageString(53), MB_OK);
+        return false;
+    }
+
+    const std::string newClient = NewClientName();
+    if (!platform::WriteFileAtomically(newClient, clientRequest.m_pResponse, clientRequest.m_nResponseSize)) {
+        window.MessageBox(FormatText(MessageString(58), {kNewClientFileNumber}), MB_OK);
+        return false;
+    }
+    if (!platform::VerifySignedFile(newClient)) {
+        ::unlink(newClient.c_str()); // never started
+        window.MessageBox(MessageString(53), MB_OK);
+        return false;
+    }
+    window.PostMessage(WM_APP_RESTART, 1);
+    return true;
 }
 
 void StartNewClient() {
-    // Not built yet: the self-update arrives with its own issue.
+    std::error_code error;
+    const auto program = std::filesystem::current_path(error) / NewClientName();
+    if (!error)
+        platform::StartProgram(program, {QStringLiteral("/e")});
+}
+
+void CleanUpClient() {
+    CleanUpClientAt(platform::ProgramFilePath());
+}
+
+void CleanUpClientAt(const QString& path) {
+    const QString clientName = platform::ClientFileName();
+    if (path.size() < clientName.size())
+        return;
+    const QString ownName = QFileInfo(path).fileName();
+    if (ownName == clientName)
+        return;           // already running under the client's name
+    QThread::msleep(500); // the old client is ending
+    const std::string client = clientName.toStdString();
+    const std::string old = OldClientName();
+    if (!RenameNoReplace(client, old))
+        return;
+    if (!RenameNoReplace(ownName.toStdString(), client)) {
+        ::rename(old.c_str(), client.c_str());
+        return;
+    }
+    ::unlink(old.c_str());
 }

@@ -12,6 +12,8 @@ bool DownloadClient(UpdateJob& job, CHttpRequest& clientRequest, const QByteArra
 
 // At start with switch "e": hands the client's file name over from the old client to this one.
 void CleanUpClient();
+// The same for the program file at programPath (the running one in CleanUpClient).
+void CleanUpClientAt(const QString& programPath);
 
 // On the restart request: starts the downloaded client with the single argument "/e".
 void StartNewClient();

@@ -1,9 +1,94 @@
 #include "update/ManualDownload.h"
 
 #include "app/core/JobMessages.h"
+#include "app/core/MessageCatalog.h"
+#include "app/core/ProgressRecords.h"
+#include "platform/AtomicFile.h"
+#include "update/FormEncoding.h"
+#include "update/HttpRequest.h"
+#include "update/ProxyDiscovery.h"
+#include "update/ServerAddresses.h"
 
-int DownloadManual(UpdateJob&) {
-    // Not built yet: the manual download arrives with its own issue.
+#include <filesystem>
+
+namespace {
+
+const QByteArray kPdfAnswer = QByteArrayLiteral("PDF AT: http://");
+constexpr qsizetype kAddressOffset = 8; // after "PDF AT: "
+constexpr qsizetype kMaxDefaultName = 99;
+
+// The address's last segment: from the third character from the end back to the last "/".
+QString DefaultFileName(const QByteArray& answer) {
+    qsizetype p = answer.size() - 3;
+    while (p > 0 && answer[p - 1] != '/')
+        --p;
+    const QString name = QString::fromUtf8(answer.mid(p));
+    // A name too long for the dialog's field is replaced by a plain one rather than cut mid-word.
+    return name.size() > kMaxDefaultName ? QStringLiteral("manual.pdf") : name;
+}
+
+} // namespace
+
+int DownloadManual(UpdateJob& job) {
+    IJobHost& window = *job.window;
+    CHttpRequest scriptRequest;
+    CHttpRequest pdfRequest;
+    if (job.serial.isEmpty() || job.password.isEmpty()) {
+        window.MessageBox(MessageString(39), MB_OK);
+        return 0;
+    }
+    ProgressRecords().EditFileStep([](FileStepRecord& step) {
+        step.filesDone = 0;
+        step.statusText = MessageString(40);
+    });
+    ProgressRecords().PostFileStep(window, true);
+
+    QString proxy;
+    if (DiscoverProxy(proxy)) {
+        scriptRequest.SetProxy(proxy);
+        pdfRequest.SetProxy(proxy);
+    }
+    scriptRequest.AddField(QStringLiteral("serial=") + FormValue(job.serial) + QStringLiteral("&pwd=") +
+                           FormValue(job.password));
+    scriptRequest.SetUrl(server::ScriptUrl(server::kManualScript));
+    if (scriptRequest.Perform() != 0) {
+        window.MessageBox(MessageString(41), MB_OK);
+        return 0;
+    }
+    const QByteArray answer(scriptRequest.m_pResponse, scriptRequest.m_nResponseSize);
+    if (answer.size() < 2 || !answer.startsWith(kPdfAnswer)) {
+        window.MessageBox(MessageString(42), MB_OK);
+        return 0;
+    }
+
+    ProgressRecords().EditFileStep([](FileStepRecord& step) { step.statusText = MessageString(66); });
+    const bool posted = ProgressRecords().PostFileStep(window, false);
+    const QString defaultName = DefaultFileName(answer);
+    if (posted)
+        ProgressRecords().WaitForFileStepTaken();
+
+    pdfRequest.SetProgressFunction(&ReportClientProgress, &job);
+    pdfRequest.SetUrl(answer.mid(kAddressOffset).constData());
+    // An error page is no manual: only a 2xx answer counts as downloaded.
+    const long status = pdfRequest.Perform() == 0 ? pdfRequest.ResponseStatus() : 0;
+    if (status < 200 || status > 299) {
+        window.MessageBox(MessageString(53), MB_OK);
+        return 0;
+    }
+
+    QString path;
+    if (window.RunSaveDialog(defaultName, path)) {
+        const std::filesystem::path file(path.toStdString());
+        if (!platform::WriteFileAtomically(file, pdfRequest.m_pResponse, pdfRequest.m_nResponseSize))
+            window.MessageBox(MessageString(67), MB_OK);
+        else if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            window.OpenDocument(path);
+    }
+    ProgressRecords().EditFileStep([](FileStepRecord& step) {
+        step.filesDone = 0;
+        step.filesTotal = 0;
+    });
+    ProgressRecords().PostFileStep(window, true);
     return 0;
 }
 

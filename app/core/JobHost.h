@@ -22,4 +22,8 @@ public:
     virtual int RunAgreementDialog() = 0;
     // The registration form, modal, posting on the worker's request object; IDOK when it was sent.
     virtual int RunRegistrationDialog(CHttpRequest& request, int& result) = 0;
+    // A Save As dialog for a PDF document (overwrite prompt, PDF filter); false when cancelled.
+    virtual bool RunSaveDialog(const QString& defaultName, QString& chosenPath) = 0;
+    // Opens a document with the desktop's viewer.
+    virtual void OpenDocument(const QString& path) = 0;
 };

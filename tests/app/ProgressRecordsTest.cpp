@@ -33,6 +33,8 @@ public:
     void ShowControl(int, bool) override {}
     int RunAgreementDialog() override { return IDCANCEL; }
     int RunRegistrationDialog(CHttpRequest&, int&) override { return IDCANCEL; }
+    bool RunSaveDialog(const QString&, QString&) override { return false; }
+    void OpenDocument(const QString&) override {}
 
     std::mutex mutex;
     std::condition_variable changed;

@@ -42,6 +42,18 @@ int ScriptedJobHost::RunRegistrationDialog(CHttpRequest& request, int& result) {
     return registration(request, result);
 }
 
+bool ScriptedJobHost::RunSaveDialog(const QString& defaultName, QString& chosenPath) {
+    std::lock_guard lock(m_mutex);
+    offeredName = defaultName;
+    chosenPath = savePath;
+    return !savePath.isEmpty();
+}
+
+void ScriptedJobHost::OpenDocument(const QString& path) {
+    std::lock_guard lock(m_mutex);
+    opened.push_back(path);
+}
+
 std::vector<ScriptedJobHost::Box> ScriptedJobHost::Boxes() const {
     std::lock_guard lock(m_mutex);
     return m_boxes;

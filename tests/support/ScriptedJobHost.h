@@ -25,17 +25,22 @@ public:
     void ShowControl(int id, bool show) override;
     int RunAgreementDialog() override;
     int RunRegistrationDialog(CHttpRequest& request, int& result) override;
+    bool RunSaveDialog(const QString& defaultName, QString& chosenPath) override;
+    void OpenDocument(const QString& path) override;
 
     // Script.
     std::deque<int> boxAnswers; // for Yes/No boxes; IDNO when empty
     int agreementAnswer = IDCANCEL;
     std::function<int(CHttpRequest&, int&)> registration = [](CHttpRequest&, int&) { return IDCANCEL; };
+    QString savePath; // empty: the save dialog is cancelled
 
     // What happened.
     std::vector<Box> Boxes() const;
     std::vector<QString> StatusTexts() const; // the status log at every file step taken
     std::vector<std::pair<int, bool>> Controls() const;
     std::vector<unsigned> Messages() const;
+    QString offeredName;         // the save dialog's default name
+    std::vector<QString> opened; // documents handed to the desktop
     int filesDone = 0;
     int filesTotal = 0;
 
