@@ -48,7 +48,7 @@ bool CQuelmarUpApp::InitInstance(const QStringList& arguments) {
     ApplySwitches(commandLine, window);
     window.DoModal();
     // An unattended run tells its caller whether the card is up to date now.
-    m_exitStatus = window.m_bBatch && !window.LastJobSucceeded() ? 1 : 0;
+    m_exitStatus = window.EndsAfterJob() && !window.LastJobSucceeded() ? 1 : 0;
     return false;
 }
 

@@ -4,10 +4,12 @@
 #include "app/core/MessageCatalog.h"
 #include "app/core/ProgressRecords.h"
 #include "app/core/TextFormat.h"
+#include "app/version/ClientVersion.h"
 #include "platform/ProgramPath.h"
 #include "platform/WorkerThread.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/GuiThread.h"
+#include "platform/ui/Headless.h"
 #include "registration/ChangeUserInfo.h"
 #include "res/AppIcon.h"
 #include "res/DialogTemplates.h"
@@ -106,7 +108,7 @@ bool CQuelmarUpDlg::OnInitDialog() {
     m_programPath = platform::ProgramFilePath();
     SetFocusTo(IDC_START_UPDATE);
 
-    SetWindowText(FormatText(MessageString(1), {u"Quelmar", u"3.1.0"}));
+    SetWindowText(FormatText(MessageString(1), {u"Quelmar", ClientVersionText()}));
     ApplyControlTexts(*this, kControlTexts);
 
     m_bNotify = true;
@@ -118,6 +120,8 @@ bool CQuelmarUpDlg::OnInitDialog() {
 
     if (m_bCleanUpAtStart)
         CleanUpClient();
+    // Without a display nobody can end the window: an automatic job ends it, batch form or not.
+    m_bEndAfterJob = m_bBatch || (m_bAutoStart && platform::IsHeadless());
     if (m_bAutoStart)
         OnStartUpdate();
     return false;
@@ -186,6 +190,8 @@ void CQuelmarUpDlg::EnableJobControls(bool enable) {
 long CQuelmarUpDlg::OnJobDone(quintptr, qintptr succeeded) {
     m_lastJobSucceeded = succeeded != 0;
     EnableJobControls(true);
+    if (m_bEndAfterJob && !m_bBatch)
+        PostMessage(WM_APP_RESTART, 0); // a batch job's thread asks for the end itself
     return 0;
 }
 

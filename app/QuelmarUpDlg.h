@@ -49,6 +49,8 @@ public:
     // Whether the last update job brought the card up to date or handed over to a new client; a batch
     // run ends with exit status 0 exactly then.
     bool LastJobSucceeded() const { return m_lastJobSucceeded; }
+    // The window ends after its first job: batch form, or an automatic job with nobody to click.
+    bool EndsAfterJob() const { return m_bEndAfterJob; }
 
 protected:
     bool OnInitDialog() override;
@@ -61,4 +63,5 @@ private:
 
     std::shared_ptr<CMainWindowJobHost> m_host;
     bool m_lastJobSucceeded = false;
+    bool m_bEndAfterJob = false;
 };

@@ -1,6 +1,7 @@
 #include "registration/ChangeUserInfo.h"
 
 #include "app/core/MessageCatalog.h"
+#include "app/version/ClientVersion.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "registration/AgreeDialog.h"
@@ -45,7 +46,7 @@ void OnChangeUserInfo(platform::CDialog& window, const QString& serial, const QS
     QString login = QStringLiteral("serial=") + FormValue(serial) + QStringLiteral("&pwd=") + FormValue(password);
     if (notify)
         login += QStringLiteral("&notify=1");
-    login += QStringLiteral("&clientversion=310");
+    login += QStringLiteral("&clientversion=") + QString::number(ClientVersionNumber());
     request.AddField(login);
     request.SetUrl(server::ScriptUrl(server::kUpdateScript));
     if (request.Perform() != 0) {

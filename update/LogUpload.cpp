@@ -21,14 +21,20 @@ bool IsRealDirectory(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Entries of the current directory by name, so every run walks them in the same order.
+// Entries of the current directory: files before folders, each by name. A folder's files thus go out
+// right after its announcement, before a subfolder announces itself, so the server files every log
+// under its own folder; and every run walks the same order.
 std::vector<std::filesystem::directory_entry> ListCurrentDirectory() {
     std::vector<std::filesystem::directory_entry> entries;
     std::error_code error;
     for (std::filesystem::directory_iterator it(".", error), end; !error && it != end; it.increment(error))
         entries.push_back(*it);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        std::error_code ignored;
+        const bool aFolder = a.is_directory(ignored) && !a.is_symlink(ignored);
+        const bool bFolder = b.is_directory(ignored) && !b.is_symlink(ignored);
+        return aFolder != bFolder ? bFolder : a.path().filename() < b.path().filename();
+    });
     return entries;
 }
 

@@ -3,6 +3,7 @@
 #include "app/core/MessageCatalog.h"
 #include "app/core/ProgressRecords.h"
 #include "app/core/TextFormat.h"
+#include "app/version/ClientVersion.h"
 #include "update/CardPath.h"
 #include "update/CardStateFiles.h"
 #include "update/ClientSelfUpdate.h"
@@ -88,7 +89,7 @@ int CUpdateRun::Run() {
         login += QStringLiteral("&notify=1");
     if (m_job.batch)
         login += QStringLiteral("&batch=1");
-    login += QStringLiteral("&clientversion=310");
+    login += QStringLiteral("&clientversion=") + QString::number(ClientVersionNumber());
     m_request.AddField(login);
     m_request.SetUrl(server::ScriptUrl(server::kUpdateScript));
     if (m_request.Perform() != 0) {

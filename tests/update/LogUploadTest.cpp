@@ -57,9 +57,12 @@ TEST_F(LogUploadTest, SubfoldersAreAnnouncedOnEntryWithTheirPathBelowTheRoot) {
     card.Write("logs/2013/05/a.txt", "May");
     card.Write("logs/2013/z.txt", "Z");
     card.Write("logs/x y&z/c.txt", "C");
-    EXPECT_EQ(Walk(), (std::vector<std::string>{"setdir dir=2013", "setdir dir=2013%2F05",
-                                                "upload a.txt=May name=a.txt", "upload z.txt=Z name=z.txt",
-                                                "setdir dir=x%20y%26z", "upload c.txt=C name=c.txt"}));
+    card.Write("logs/root.txt", "R");
+    // Files go before folders, so each file follows its own folder's announcement.
+    EXPECT_EQ(Walk(), (std::vector<std::string>{"upload root.txt=R name=root.txt", "setdir dir=2013",
+                                                "upload z.txt=Z name=z.txt", "setdir dir=2013%2F05",
+                                                "upload a.txt=May name=a.txt", "setdir dir=x%20y%26z",
+                                                "upload c.txt=C name=c.txt"}));
     EXPECT_FALSE(card.Exists("logs"));
 }
 

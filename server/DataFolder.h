@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+
+// Where the server keeps everything, below one data folder.
+struct DataFolder {
+    std::filesystem::path root;
+
+    std::filesystem::path Database() const { return root / "quelmar.db"; }
+    std::filesystem::path Catalog() const { return root / "catalog"; }               // device files as a folder tree
+    std::filesystem::path Manifest() const { return root / "catalog.manifest"; }     // files compared by revision
+    std::filesystem::path ClientFile() const { return root / "client" / "quelmar"; } // the signed client
+    std::filesystem::path ClientVersion() const { return root / "client" / "version"; }
+    std::filesystem::path Manuals() const { return root / "manuals"; }
+    std::filesystem::path Logs() const { return root / "logs"; } // per serial number
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+// The server's state in SQLite (WAL mode): devices with their Argon2id password hashes, the owners'
+// registrations, and login sessions. One connection, used under a lock.
+class CDatabase {
+public:
+    enum class Login { Unknown, WrongPassword, NotRegistered, Unconfirmed, Ready };
+
+    struct Registration {
+        std::string name, company, distributor, zip, address1, address2, phone, fax, email, lang;
+    };
+
+    struct Session {
+        std::string serial;
+        std::vector<std::string> list; // the file names the login answered with; empty once ended
+        std::string logDirectory;      // the folder announced last, below the device's log folder
+    };
+
+    ~CDatabase();
+    bool Open(const std::string& path, std::string* error);
+
+    bool AddDevice(const std::string& serial, const std::string& password, std::string* error);
+    Login CheckLogin(const std::string& serial, const std::string& password);
+    void SetNotify(const std::string& serial, bool notify);
+
+    // Stores the registration as waiting for its confirmation; returns the confirmation token.
+    std::optional<std::string> StoreRegistration(const std::string& serial, const Registration& registration);
+    // By token (the link of the confirmation mail) or by serial number; false when nothing matched.
+    bool ConfirmByToken(const std::string& token);
+    bool ConfirmBySerial(const std::string& serial);
+
+    std::string CreateSession(const std::string& serial, const std::vector<std::string>& list);
+    std::optional<Session> FindSession(const std::string& token);
+    void EndSessionList(const std::string& token);
+    void SetSessionLogDirectory(const std::string& token, const std::string& directory);
+
+private:
+    bool Execute(const char* sql);
+
+    sqlite3* m_db = nullptr;
+    std::mutex m_mutex;
+};

@@ -1,0 +1,343 @@
+#include "server/UpdateServer.h"
+
+#include "server/SafeName.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace {
+
+constexpr std::size_t kMaxRequestBytes = 32 * 1024 * 1024;
+const char kSessionCookie[] = "qsession";
+
+std::mutex g_logMutex;
+
+void Log(const std::string& line) {
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%H:%M:%S", std::localtime(&now));
+    std::lock_guard lock(g_logMutex);
+    std::printf("[%s] %s\n", stamp, line.c_str());
+    std::fflush(stdout);
+}
+
+void Text(httplib::Response& response, const std::string& body, int status = 200) {
+    response.status = status;
+    response.set_content(body, "text/plain");
+}
+
+std::string SessionToken(const httplib::Request& request) {
+    const std::string cookies = request.get_header_value("Cookie");
+    const std::string key = std::string(kSessionCookie) + "=";
+    std::size_t at = 0;
+    while ((at = cookies.find(key, at)) != std::string::npos) {
+        if (at == 0 || cookies[at - 1] == ' ' || cookies[at - 1] == ';') {
+            const std::size_t start = at + key.size();
+            return cookies.substr(start, cookies.find(';', start) - start);
+        }
+        at += key.size();
+    }
+    return {};
+}
+
+// A registration value: hex of its UTF-8 bytes ending in the zero byte.
+std::optional<std::string> HexValue(const httplib::Request& request, const char* field) {
+    if (!request.has_param(field))
+        return std::nullopt;
+    const std::string hex = request.get_param_value(field);
+    if (hex.size() < 2 || hex.size() % 2 != 0 || hex.compare(hex.size() - 2, 2, "00") != 0)
+        return std::nullopt;
+    std::string bytes;
+    for (std::size_t i = 0; i + 2 < hex.size(); i += 2) {
+        const int high =
+            std::isxdigit(static_cast<unsigned char>(hex[i])) ? std::stoi(hex.substr(i, 1), nullptr, 16) : -1;
+        const int low =
+            std::isxdigit(static_cast<unsigned char>(hex[i + 1])) ? std::stoi(hex.substr(i + 1, 1), nullptr, 16) : -1;
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        const char byte = static_cast<char>(high * 16 + low);
+        if (byte == '\0')
+            return std::nullopt;
+        bytes += byte;
+    }
+    return bytes;
+}
+
+bool WriteWhole(const std::filesystem::path& path, const std::string& content) {
+    std::filesystem::path temporary = path;
+    temporary += ".part-" + std::to_string(std::random_device{}());
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        if (!out.flush())
+            return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error)
+        std::filesystem::remove(temporary, error);
+    return !error;
+}
+
+} // namespace
+
+CUpdateServer::CUpdateServer(DataFolder data, CDatabase& database)
+    : m_data(std::move(data)), m_database(database), m_server(std::make_unique<httplib::Server>()) {
+    m_server->set_payload_max_length(kMaxRequestBytes);
+    m_server->set_logger([](const httplib::Request& request, const httplib::Response& response) {
+        Log(request.remote_addr + " " + request.method + " " + request.path + " " + std::to_string(response.status));
+    });
+    auto bind = [this](void (CUpdateServer::*handler)(const httplib::Request&, httplib::Response&)) {
+        return [this, handler](const httplib::Request& request, httplib::Response& response) {
+            (this->*handler)(request, response);
+        };
+    };
+    m_server->Post("/script/update.php", bind(&CUpdateServer::Update));
+    m_server->Post("/script/get.php", bind(&CUpdateServer::Get));
+    m_server->Post("/script/register.php", bind(&CUpdateServer::Register));
+    m_server->Post("/script/manual.php", bind(&CUpdateServer::Manual));
+    m_server->Post("/script/logsetdir.php", bind(&CUpdateServer::LogSetDir));
+    m_server->Post("/script/logupload.php", bind(&CUpdateServer::LogUpload));
+    m_server->Get("/confirm", bind(&CUpdateServer::Confirm));
+    m_server->Get("/files/client/quelmar", [this](const httplib::Request&, httplib::Response& response) {
+        ServeFile(m_data.ClientFile(), response);
+    });
+    m_server->Get(R"(/files/manuals/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
+        const std::string name = request.matches[1];
+        if (!IsSafeName(name))
+            return Text(response, "not found", 404);
+        ServeFile(m_data.Manuals() / name, response);
+    });
+}
+
+CUpdateServer::~CUpdateServer() = default;
+
+int CUpdateServer::Bind(const std::string& host, int port) {
+    const int bound = port == 0 ? m_server->bind_to_any_port(host) : (m_server->bind_to_port(host, port) ? port : -1);
+    if (bound > 0 && m_baseUrl.empty())
+        m_baseUrl = "http://" + host + ":" + std::to_string(bound) + "/";
+    return bound;
+}
+
+void CUpdateServer::Listen() {
+    m_server->listen_after_bind();
+}
+
+void CUpdateServer::Stop() {
+    m_server->stop();
+}
+
+int CUpdateServer::PublishedClientVersion() const {
+    std::ifstream file(m_data.ClientVersion());
+    int version = 0;
+    if (!(file >> version) || !std::filesystem::exists(m_data.ClientFile()))
+        return 0;
+    return version;
+}
+
+std::optional<CDatabase::Session> CUpdateServer::RequireSession(const httplib::Request& request,
+                                                                httplib::Response& response, std::string& token) {
+    token = SessionToken(request);
+    auto session = token.empty() ? std::nullopt : m_database.FindSession(token);
+    if (!session)
+        Text(response, "login first", 403);
+    return session;
+}
+
+void CUpdateServer::Update(const httplib::Request& request, httplib::Response& response) {
+    const std::string serial = request.get_param_value("serial");
+    const std::string version = request.get_param_value("clientversion");
+    const CDatabase::Login login = m_database.CheckLogin(serial, request.get_param_value("pwd"));
+    std::string answer;
+    std::vector<std::string> list;
+    switch (login) {
+    case CDatabase::Login::Unknown:
+    case CDatabase::Login::WrongPassword:
+        answer = "I refused";
+        break;
+    case CDatabase::Login::NotRegistered:
+        answer = "U registration required";
+        break;
+    case CDatabase::Login::Unconfirmed:
+        answer = "P registration not confirmed";
+        break;
+    case CDatabase::Login::Ready: {
+        m_database.SetNotify(serial, request.get_param_value("notify") == "1");
+        const int published = PublishedClientVersion();
+        int sent = 0;
+        try {
+            sent = std::stoi(version);
+        } catch (...) {
+        }
+        if (published > sent) {
+            answer = "Client Update: " + m_baseUrl + "files/client/quelmar";
+            break;
+        }
+        CCatalog catalog;
+        std::string error;
+        if (!catalog.Load(m_data.Catalog(), m_data.Manifest(), &error)) {
+            Log("catalog: " + error);
+            return Text(response, "catalog unavailable", 500);
+        }
+        answer = catalog.ListAnswer();
+        for (const auto& file : catalog.Files())
+            list.push_back(file.name);
+        break;
+    }
+    }
+    if (login != CDatabase::Login::Unknown && login != CDatabase::Login::WrongPassword) {
+        const std::string token = m_database.CreateSession(serial, list);
+        response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + token + "; Path=/; HttpOnly");
+    }
+    Log("update.php serial=" + (IsSafeSerial(serial) ? serial : "?") + " clientversion=" +
+        (IsSafeSerial(version) ? version : "?") + " -> " + answer.substr(0, answer[0] == 'L' ? 1 : 40) +
+        (answer[0] == 'L' ? " (" + std::to_string(list.size()) + " files)" : ""));
+    response.set_content(answer, "application/octet-stream");
+}
+
+void CUpdateServer::Get(const httplib::Request& request, httplib::Response& response) {
+    std::string token;
+    const auto session = RequireSession(request, response, token);
+    if (!session)
+        return;
+    const std::string field = request.get_param_value("f");
+    if (field == "-1") {
+        m_database.EndSessionList(token);
+        Log("get.php serial=" + session->serial + " f=-1 (end of list)");
+        return Text(response, "");
+    }
+    std::size_t position = 0;
+    try {
+        std::size_t used = 0;
+        position = std::stoul(field, &used);
+        if (used != field.size())
+            throw std::invalid_argument(field);
+    } catch (...) {
+        return Text(response, "bad position", 400);
+    }
+    if (position >= session->list.size())
+        return Text(response, "no such position", 404);
+    std::string name = session->list[position];
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::ifstream file(m_data.Catalog() / name, std::ios::binary);
+    if (!file)
+        return Text(response, "gone", 404);
+    std::string body = "BF";
+    body.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    Log("get.php serial=" + session->serial + " f=" + field + " " + session->list[position]);
+    response.set_content(body, "application/octet-stream");
+}
+
+void CUpdateServer::Register(const httplib::Request& request, httplib::Response& response) {
+    std::string token;
+    const auto session = RequireSession(request, response, token);
+    if (!session)
+        return;
+    CDatabase::Registration registration;
+    const std::pair<const char*, std::string*> fields[] = {
+        {"name", &registration.name},
+        {"company", &registration.company},
+        {"distributor", &registration.distributor},
+        {"address1", &registration.address1},
+        {"address2", &registration.address2},
+        {"phone", &registration.phone},
+        {"fax", &registration.fax},
+        {"email", &registration.email},
+    };
+    for (const auto& [name, value] : fields) {
+        const auto decoded = HexValue(request, name);
+        if (!decoded || decoded->empty())
+            return Text(response, "Incomplete");
+        *value = *decoded;
+    }
+    const auto zip = HexValue(request, "zip"); // the one field that may be empty
+    if (!zip)
+        return Text(response, "Incomplete");
+    registration.zip = zip.value_or("");
+    registration.lang = request.has_param("lang") ? request.get_param_value("lang") : "ja";
+    const auto confirmation = m_database.StoreRegistration(session->serial, registration);
+    if (!confirmation)
+        return Text(response, "Not stored", 500);
+    Log("register.php serial=" + session->serial + ": confirmation link (as mailed to the owner): " + m_baseUrl +
+        "confirm?token=" + *confirmation);
+    Text(response, " Done");
+}
+
+void CUpdateServer::Confirm(const httplib::Request& request, httplib::Response& response) {
+    if (m_database.ConfirmByToken(request.get_param_value("token"))) {
+        Log("registration confirmed");
+        return Text(response, "Your registration is confirmed. You can update your device now.\n");
+    }
+    Text(response, "Unknown or used confirmation link.\n", 404);
+}
+
+void CUpdateServer::Manual(const httplib::Request& request, httplib::Response& response) {
+    const CDatabase::Login login =
+        m_database.CheckLogin(request.get_param_value("serial"), request.get_param_value("pwd"));
+    if (login == CDatabase::Login::Unknown || login == CDatabase::Login::WrongPassword)
+        return Text(response, "I refused");
+    std::string name = "manual_en.pdf";
+    if (!std::filesystem::exists(m_data.Manuals() / name)) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(m_data.Manuals(), error)) {
+            if (entry.path().extension() == ".pdf") {
+                name = entry.path().filename().string();
+                break;
+            }
+        }
+    }
+    Text(response, "PDF AT: " + m_baseUrl + "files/manuals/" + name);
+}
+
+void CUpdateServer::LogSetDir(const httplib::Request& request, httplib::Response& response) {
+    std::string token;
+    const auto session = RequireSession(request, response, token);
+    if (!session)
+        return;
+    const auto folder = SafeRelativeFolder(request.get_param_value("dir"));
+    if (!folder)
+        return Text(response, "bad folder", 400);
+    m_database.SetSessionLogDirectory(token, *folder);
+    Log("logsetdir.php serial=" + session->serial + " dir=" + *folder);
+    Text(response, "OK");
+}
+
+void CUpdateServer::LogUpload(const httplib::Request& request, httplib::Response& response) {
+    std::string token;
+    const auto session = RequireSession(request, response, token);
+    if (!session)
+        return;
+    if (!request.has_file("file"))
+        return Text(response, "no file", 400);
+    const httplib::MultipartFormData file = request.get_file_value("file");
+    if (!IsSafeName(file.filename) || !IsSafeSerial(session->serial) ||
+        (request.has_file("name") && request.get_file_value("name").content != file.filename))
+        return Text(response, "bad name", 400);
+    std::filesystem::path folder = m_data.Logs() / session->serial;
+    if (!session->logDirectory.empty())
+        folder /= session->logDirectory;
+    std::lock_guard lock(m_logMutex);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !WriteWhole(folder / file.filename, file.content))
+        return Text(response, "not stored", 500);
+    Log("logupload.php serial=" + session->serial + " stored " +
+        (session->logDirectory.empty() ? "" : session->logDirectory + "/") + file.filename);
+    Text(response, "OK");
+}
+
+void CUpdateServer::ServeFile(const std::filesystem::path& path, httplib::Response& response) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return Text(response, "not found", 404);
+    std::string body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    response.set_content(body, path.extension() == ".pdf" ? "application/pdf" : "application/octet-stream");
+}

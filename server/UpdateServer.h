@@ -1,0 +1,52 @@
+#pragma once
+
+#include "server/Catalog.h"
+#include "server/DataFolder.h"
+#include "server/Database.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+// The six scripts of the update server and the files they name, over plain HTTP.
+class CUpdateServer {
+public:
+    CUpdateServer(DataFolder data, CDatabase& database);
+    ~CUpdateServer();
+
+    // Binds to host and port (0: any free port); returns the port, or -1.
+    int Bind(const std::string& host, int port);
+    // The address the answers name ("http://host:port/" unless set).
+    void SetBaseUrl(const std::string& baseUrl) { m_baseUrl = baseUrl; }
+    const std::string& BaseUrl() const { return m_baseUrl; }
+    // Serves until Stop; safe to call Stop from another thread.
+    void Listen();
+    void Stop();
+
+private:
+    void Update(const httplib::Request& request, httplib::Response& response);
+    void Get(const httplib::Request& request, httplib::Response& response);
+    void Register(const httplib::Request& request, httplib::Response& response);
+    void Manual(const httplib::Request& request, httplib::Response& response);
+    void LogSetDir(const httplib::Request& request, httplib::Response& response);
+    void LogUpload(const httplib::Request& request, httplib::Response& response);
+    void Confirm(const httplib::Request& request, httplib::Response& response);
+    void ServeFile(const std::filesystem::path& path, httplib::Response& response);
+
+    // The login's session, or an HTTP error status set on the response.
+    std::optional<CDatabase::Session> RequireSession(const httplib::Request& request, httplib::Response& response,
+                                                     std::string& token);
+    int PublishedClientVersion() const;
+
+    DataFolder m_data;
+    CDatabase& m_database;
+    std::unique_ptr<httplib::Server> m_server;
+    std::string m_baseUrl;
+    std::mutex m_logMutex; // log folders are written one upload at a time
+};

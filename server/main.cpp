@@ -1,0 +1,129 @@
+// quelmar-server: the reference update server.
+//
+//   quelmar-server init <data>                         create a data folder
+//   quelmar-server add-device <data> <serial> <password>
+//   quelmar-server confirm <data> <serial>             confirm a registration (as its mailed link does)
+//   quelmar-server publish-client <data> <version> <signed file>
+//   quelmar-server demo <data>                         make the demo data set
+//   quelmar-server serve <data> [--host H] [--port P] [--base-url URL]
+#include "server/DataFolder.h"
+#include "server/Database.h"
+#include "server/DemoData.h"
+#include "server/UpdateServer.h"
+
+#include <sodium.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: quelmar-server init <data>\n"
+                         "       quelmar-server add-device <data> <serial> <password>\n"
+                         "       quelmar-server confirm <data> <serial>\n"
+                         "       quelmar-server publish-client <data> <version> <signed file>\n"
+                         "       quelmar-server demo <data>\n"
+                         "       quelmar-server serve <data> [--host 127.0.0.1] [--port 8080] [--base-url URL]\n");
+    return 2;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "quelmar-server: %s\n", message.c_str());
+    return 1;
+}
+
+int Serve(const DataFolder& data, const std::vector<std::string>& options) {
+    std::string host = "127.0.0.1";
+    std::string baseUrl;
+    int port = 8080;
+    for (std::size_t i = 0; i + 1 < options.size(); i += 2) {
+        if (options[i] == "--host")
+            host = options[i + 1];
+        else if (options[i] == "--port")
+            port = std::stoi(options[i + 1]);
+        else if (options[i] == "--base-url")
+            baseUrl = options[i + 1];
+        else
+            return Usage();
+    }
+    std::string error;
+    CDatabase database;
+    if (!database.Open(data.Database().string(), &error))
+        return Fail(data.Database().string() + ": " + error);
+
+    // SIGINT and SIGTERM end the server cleanly: a thread waits for them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    CUpdateServer server(data, database);
+    if (!baseUrl.empty())
+        server.SetBaseUrl(baseUrl);
+    const int bound = server.Bind(host, port);
+    if (bound <= 0)
+        return Fail("cannot listen on " + host + ":" + std::to_string(port));
+    std::printf("quelmar-server listening on %s (data %s)\n", server.BaseUrl().c_str(), data.root.c_str());
+    std::fflush(stdout);
+
+    std::thread waiter([&] {
+        int received = 0;
+        sigwait(&signals, &received);
+        std::printf("quelmar-server stopping (%s)\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+        std::fflush(stdout);
+        server.Stop();
+    });
+    server.Listen();
+    // Listen also returns when the socket fails: wake the waiter so that it ends.
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+    std::printf("quelmar-server stopped\n");
+    return 0;
+}
+
+int PublishClient(const DataFolder& data, const std::string& version, const std::string& file) {
+    std::error_code error;
+    std::filesystem::create_directories(data.ClientFile().parent_path(), error);
+    std::filesystem::copy_file(file, data.ClientFile(), std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        return Fail(file + ": " + error.message());
+    std::ofstream(data.ClientVersion()) << std::stoi(version) << "\n";
+    std::printf("published client version %s\n", version.c_str());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (sodium_init() < 0)
+        return Fail("libsodium cannot start");
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() < 2)
+        return Usage();
+    const std::string& command = args[0];
+    const DataFolder data{args[1]};
+    std::string error;
+    if (command == "init" && args.size() == 2)
+        return InitDataFolder(data, &error) ? 0 : Fail(error);
+    if (command == "demo" && args.size() == 2)
+        return MakeDemoData(data, &error) ? 0 : Fail(error);
+    if (command == "serve")
+        return Serve(data, std::vector<std::string>(args.begin() + 2, args.end()));
+    if (command == "publish-client" && args.size() == 4)
+        return PublishClient(data, args[2], args[3]);
+    CDatabase database;
+    if (!database.Open(data.Database().string(), &error))
+        return Fail(error);
+    if (command == "add-device" && args.size() == 4)
+        return database.AddDevice(args[2], args[3], &error) ? 0 : Fail(error);
+    if (command == "confirm" && args.size() == 3)
+        return database.ConfirmBySerial(args[2]) ? 0 : Fail("no registration for " + args[2]);
+    return Usage();
+}

@@ -1,0 +1,265 @@
+#include "tests/support/QtPrinters.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <openssl/evp.h>
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QByteArray ReadFile(const fs::path& path) {
+    QFile file(QString::fromStdString(path.string()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const fs::path& path, const QByteArray& content) {
+    fs::create_directories(path.parent_path());
+    QFile file(QString::fromStdString(path.string()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QByteArray Md5(const QByteArray& content) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(content.constData(), static_cast<size_t>(content.size()), digest, &length, EVP_md5(), nullptr);
+    return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length));
+}
+
+// Every regular file below a folder, by its path relative to it.
+std::map<std::string, QByteArray> Files(const fs::path& folder) {
+    std::map<std::string, QByteArray> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).generic_string()] = ReadFile(entry.path());
+    }
+    return files;
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QString errors;
+};
+
+class EndToEndTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QProcess::execute(QStringLiteral(QUELMAR_SERVER_BIN), {QStringLiteral("demo"), Path(data)}), 0);
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start(QStringLiteral(QUELMAR_SERVER_BIN),
+                     {QStringLiteral("serve"), Path(data), QStringLiteral("--port"), QStringLiteral("0")});
+        ASSERT_TRUE(WaitForServerLog(QStringLiteral("listening on")));
+        baseUrl = QRegularExpression(QStringLiteral("listening on (http://\\S+/)")).match(serverLog).captured(1);
+        ASSERT_FALSE(baseUrl.isEmpty());
+        fs::create_directories(card);
+        fs::copy_file(QUELMAR_BIN, card / "quelmar");
+        WriteFile(card / "pass.ini", "serial=DEMO00001\r\r\npass=demo-pass\r\r\n");
+    }
+
+    void TearDown() override {
+        server.terminate(); // SIGTERM: a clean stop
+        ASSERT_TRUE(server.waitForFinished(10000));
+        serverLog += QString::fromUtf8(server.readAll());
+        EXPECT_TRUE(serverLog.contains(u"quelmar-server stopped")) << serverLog.toStdString();
+        EXPECT_EQ(server.exitCode(), 0);
+    }
+
+    static QString Path(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+    ToolRun Tool(const QString& program = QStringLiteral("./quelmar"),
+                 const QStringList& arguments = {QStringLiteral("-b")}) {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QUELMAR_SERVER_URL"), baseUrl);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(root / "config"));
+        environment.insert(QStringLiteral("QUELMAR_TRUSTED_KEYS"), trustedKey);
+        tool.setProcessEnvironment(environment);
+        tool.setWorkingDirectory(Path(card));
+        // Files, not pipes: a successor started by the tool inherits them and may outlive it.
+        tool.setStandardOutputFile(Path(root / "tool.out"));
+        tool.setStandardErrorFile(Path(root / "tool.err"));
+        tool.start(program, arguments);
+        ToolRun run;
+        if (!tool.waitForFinished(60000)) {
+            tool.kill();
+            tool.waitForFinished();
+            return run;
+        }
+        run.exitCode = tool.exitCode();
+        run.errors = QString::fromUtf8(ReadFile(root / "tool.err"));
+        return run;
+    }
+
+    bool WaitForServerLog(const QString& text, qsizetype from = 0) {
+        QDeadlineTimer deadline(30000);
+        while (serverLog.indexOf(text, from) < 0) {
+            if (deadline.hasExpired() || !server.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+                return false;
+            serverLog += QString::fromUtf8(server.readAll());
+        }
+        return true;
+    }
+
+    // What the server logged until now (it logs a request before answering it).
+    void DrainServerLog() {
+        while (server.waitForReadyRead(100))
+            serverLog += QString::fromUtf8(server.readAll());
+    }
+
+    qsizetype Downloads() {
+        DrainServerLog();
+        return serverLog.count(QRegularExpression(QStringLiteral("get\\.php serial=\\S+ f=\\d")));
+    }
+
+    void ExpectCardMatchesCatalog() {
+        const auto catalog = Files(data / "catalog");
+        for (const auto& [name, content] : catalog)
+            EXPECT_EQ(ReadFile(card / name), content) << name;
+        const QByteArray verDat = ReadFile(card / "ver.dat");
+        ASSERT_EQ(verDat.size(), static_cast<qsizetype>(284 * catalog.size()));
+        size_t i = 0;
+        for (const auto& [name, content] : catalog) {
+            const QByteArray record = verDat.mid(static_cast<qsizetype>(284 * i++), 284);
+            QString listed = QString::fromStdString(name);
+            listed.replace(u'/', u'\\');
+            EXPECT_EQ(QString::fromUtf8(record.left(248).constData()), listed);
+            const auto size = static_cast<quint32>(content.size());
+            EXPECT_EQ(record.mid(248, 4), QByteArray::fromRawData(reinterpret_cast<const char*>(&size), 4));
+            EXPECT_EQ(record.mid(268, 16), Md5(content)) << name;
+        }
+    }
+
+    QString SignedNextClient() {
+        const fs::path key = root / "publisher.key";
+        QProcess keygen;
+        keygen.start(QStringLiteral(QUELMAR_SIGN_BIN), {QStringLiteral("keygen"), Path(key)});
+        EXPECT_TRUE(keygen.waitForFinished());
+        trustedKey = QString::fromUtf8(keygen.readAllStandardOutput()).trimmed();
+        const fs::path next = root / "quelmar-next";
+        fs::copy_file(QUELMAR_NEXT_BIN, next);
+        EXPECT_EQ(QProcess::execute(QStringLiteral(QUELMAR_SIGN_BIN), {QStringLiteral("sign"), Path(key), Path(next)}),
+                  0);
+        return Path(next);
+    }
+
+    // Waits for a program running in the card folder (a successor the tool started) to end.
+    void WaitForProgramsInCard() {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::error_code error;
+            if (fs::read_symlink(entry.path() / "cwd", error) != card)
+                continue;
+            const pid_t pid = std::stoi(entry.path().filename().string());
+            const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+            if (handle < 0)
+                continue;
+            pollfd ended{handle, POLLIN, 0};
+            EXPECT_EQ(poll(&ended, 1, 30000), 1) << "the successor did not end";
+            close(handle);
+        }
+    }
+
+    QTemporaryDir temporary;
+    fs::path root{temporary.path().toStdString()};
+    fs::path data = root / "data";
+    fs::path card = root / "card";
+    QProcess server;
+    QString serverLog;
+    QString baseUrl;
+    QString trustedKey;
+};
+
+TEST_F(EndToEndTest, FreshCardIsBroughtUpToDateAndASecondRunFindsNothingToDo) {
+    const ToolRun first = Tool();
+    EXPECT_EQ(first.exitCode, 0) << first.errors.toStdString();
+    ExpectCardMatchesCatalog();
+    EXPECT_TRUE(ReadFile(card / "pass.ini").startsWith("serial=DEMO00001\r\r\npass_protected="));
+    const qsizetype downloads = Downloads();
+    EXPECT_EQ(downloads, static_cast<qsizetype>(Files(data / "catalog").size()));
+
+    const auto before = Files(card);
+    const auto verDatTime = fs::last_write_time(card / "ver.dat");
+    const ToolRun second = Tool();
+    EXPECT_EQ(second.exitCode, 0) << second.errors.toStdString();
+    EXPECT_EQ(Downloads(), downloads) << "nothing downloaded";
+    EXPECT_EQ(Files(card), before) << "nothing written";
+    EXPECT_EQ(fs::last_write_time(card / "ver.dat"), verDatTime);
+    EXPECT_TRUE(second.errors.trimmed().isEmpty() || !second.errors.contains(u"Quelmar:")) << "no box in batch mode";
+}
+
+TEST_F(EndToEndTest, OneChangedFileIsDownloadedAgain) {
+    ASSERT_EQ(Tool().exitCode, 0);
+    const qsizetype downloads = Downloads();
+    WriteFile(data / "catalog" / "SYSTEM" / "VERSION.TXT", "Quelmar device software 7.4.3\r\n");
+    ASSERT_EQ(Tool().exitCode, 0);
+    EXPECT_EQ(Downloads(), downloads + 1);
+    EXPECT_TRUE(serverLog.contains(u"SYSTEM\\VERSION.TXT"));
+    ExpectCardMatchesCatalog();
+}
+
+TEST_F(EndToEndTest, LogsAreUploadedStoredUnderTheirFoldersAndRemoved) {
+    WriteFile(card / "logs" / "2026" / "12" / "session1.log", "first session\n");
+    WriteFile(card / "logs" / "boot.log", "boot\n");
+    ASSERT_EQ(Tool().exitCode, 0);
+    const fs::path stored = data / "logs" / "DEMO00001";
+    EXPECT_EQ(ReadFile(stored / "2026" / "12" / "session1.log"), "first session\n");
+    EXPECT_EQ(ReadFile(stored / "boot.log"), "boot\n");
+    EXPECT_FALSE(fs::exists(card / "logs"));
+}
+
+TEST_F(EndToEndTest, WrongPasswordEndsWithItsMessageAndStatusOne) {
+    WriteFile(card / "pass.ini", "serial=DEMO00001\npass=wrong\n");
+    const ToolRun run = Tool();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains(u"Incorrect serial number or password")) << run.errors.toStdString();
+    EXPECT_FALSE(fs::exists(card / "ver.dat"));
+}
+
+TEST_F(EndToEndTest, SignedNewerClientReplacesTheToolAndRunsItsOwnUpdate) {
+    const QString next = SignedNextClient();
+    ASSERT_EQ(QProcess::execute(QStringLiteral(QUELMAR_SERVER_BIN),
+                                {QStringLiteral("publish-client"), Path(data), QStringLiteral("311"), next}),
+              0);
+    const ToolRun old = Tool();
+    EXPECT_EQ(old.exitCode, 0) << old.errors.toStdString();
+    ASSERT_TRUE(WaitForServerLog(QStringLiteral("clientversion=311 -> L")));
+    ASSERT_TRUE(WaitForServerLog(QStringLiteral("f=-1"), serverLog.indexOf(u"clientversion=311")));
+    WaitForProgramsInCard();
+    EXPECT_EQ(ReadFile(card / "quelmar"), ReadFile(next.toStdString()));
+    EXPECT_FALSE(fs::exists(card / "new_quelmar"));
+    EXPECT_FALSE(fs::exists(card / "old_quelmar"));
+    ExpectCardMatchesCatalog();
+}
+
+TEST_F(EndToEndTest, UnsignedClientIsRefused) {
+    SignedNextClient(); // trusts a key that did not sign what is published
+    const fs::path unsigned_ = root / "unsigned-next";
+    fs::copy_file(QUELMAR_NEXT_BIN, unsigned_);
+    ASSERT_EQ(QProcess::execute(QStringLiteral(QUELMAR_SERVER_BIN),
+                                {QStringLiteral("publish-client"), Path(data), QStringLiteral("311"), Path(unsigned_)}),
+              0);
+    const QByteArray tool = ReadFile(card / "quelmar");
+    const ToolRun run = Tool();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains(u"Error downloading data")) << run.errors.toStdString();
+    EXPECT_FALSE(fs::exists(card / "new_quelmar"));
+    EXPECT_EQ(ReadFile(card / "quelmar"), tool);
+}
+
+} // namespace
