@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -122,6 +123,8 @@ CUpdateServer::~CUpdateServer() = default;
 
 int CUpdateServer::Bind(const std::string& host, int port) {
     const int bound = port == 0 ? m_server->bind_to_any_port(host) : (m_server->bind_to_port(host, port) ? port : -1);
+    m_host = host == "0.0.0.0" ? "127.0.0.1" : host;
+    m_port = bound;
     if (bound > 0 && m_baseUrl.empty())
         m_baseUrl = "http://" + host + ":" + std::to_string(bound) + "/";
     return bound;
@@ -129,6 +132,13 @@ int CUpdateServer::Bind(const std::string& host, int port) {
 
 void CUpdateServer::Listen() {
     m_server->listen_after_bind();
+}
+
+void CUpdateServer::WaitUntilServing() {
+    // Answered once, the loop certainly runs (a stop before that could be missed by it).
+    httplib::Client client(m_host, m_port);
+    client.set_connection_timeout(5);
+    client.Get("/files/manuals/");
 }
 
 void CUpdateServer::Stop() {

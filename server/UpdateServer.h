@@ -4,6 +4,7 @@
 #include "server/DataFolder.h"
 #include "server/Database.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +28,8 @@ public:
     const std::string& BaseUrl() const { return m_baseUrl; }
     // Serves until Stop; safe to call Stop from another thread.
     void Listen();
+    // From another thread: returns once Listen serves requests.
+    void WaitUntilServing();
     void Stop();
 
 private:
@@ -48,5 +51,11 @@ private:
     CDatabase& m_database;
     std::unique_ptr<httplib::Server> m_server;
     std::string m_baseUrl;
+    std::string m_host;
+    int m_port = 0;
     std::mutex m_logMutex; // log folders are written one upload at a time
+    std::mutex m_stateMutex;
+    bool m_listening = false;
+    bool m_stopRequested = false;
+    std::atomic<bool> m_listenEnded = false;
 };

@@ -74,6 +74,7 @@ int Serve(const DataFolder& data, const std::vector<std::string>& options) {
     std::fflush(stdout);
 
     std::thread waiter([&] {
+        server.WaitUntilServing(); // a signal stays pending until sigwait below
         int received = 0;
         sigwait(&signals, &received);
         std::printf("quelmar-server stopping (%s)\n", received == SIGINT ? "SIGINT" : "SIGTERM");

@@ -4,6 +4,8 @@
 
 namespace {
 
+const char kReadyPath[] = "/fake-server-ready";
+
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -12,6 +14,8 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 
 FakeUpdateServer::FakeUpdateServer() : m_server(std::make_unique<httplib::Server>()) {
     auto serve = [this](const httplib::Request& in, httplib::Response& out, const httplib::ContentReader& reader) {
+        if (in.path == kReadyPath)
+            return;
         Request request;
         request.method = in.method;
         request.target = in.target;
@@ -59,12 +63,11 @@ FakeUpdateServer::FakeUpdateServer() : m_server(std::make_unique<httplib::Server
     });
     m_port = m_server->bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // A stop before the loop runs can be missed by it: wait until one request was answered.
+    httplib::Client(std::string("127.0.0.1"), m_port).Get(kReadyPath);
 }
 
 FakeUpdateServer::~FakeUpdateServer() {
-    // stop() before the loop runs would leave it running for ever.
-    while (!m_server->is_running())
-        std::this_thread::yield();
     m_server->stop();
     m_thread.join();
 }
