@@ -1,13 +1,12 @@
 #include "registration/ChangeUserInfo.h"
 
 #include "app/core/MessageCatalog.h"
-#include "app/version/ClientVersion.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "registration/AgreeDialog.h"
 #include "registration/RegDialog.h"
-#include "update/FormEncoding.h"
 #include "update/HttpRequest.h"
+#include "update/LoginForm.h"
 #include "update/ProxyDiscovery.h"
 #include "update/ServerAddresses.h"
 
@@ -43,11 +42,7 @@ void OnChangeUserInfo(platform::CDialog& window, const QString& serial, const QS
     QString proxy;
     if (DiscoverProxy(proxy))
         request.SetProxy(proxy);
-    QString login = QStringLiteral("serial=") + FormValue(serial) + QStringLiteral("&pwd=") + FormValue(password);
-    if (notify)
-        login += QStringLiteral("&notify=1");
-    login += QStringLiteral("&clientversion=") + QString::number(ClientVersionNumber());
-    request.AddField(login);
+    request.AddField(LoginFormText(serial, password, notify, false)); // no batch form here
     request.SetUrl(server::ScriptUrl(server::kUpdateScript));
     if (request.Perform() != 0) {
         Box(41, MB_OK);

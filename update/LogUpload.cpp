@@ -1,42 +1,19 @@
 #include "update/LogUpload.h"
 
+#include "update/FolderVisit.h"
 #include "update/FormEncoding.h"
 #include "update/HttpRequest.h"
 #include "update/ServerAddresses.h"
 
 #include <QFileInfo>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
 
 namespace {
-
-bool IsRealDirectory(const std::filesystem::path& path) {
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Entries of the current directory: files before folders, each by name. A folder's files thus go out
-// right after its announcement, before a subfolder announces itself, so the server files every log
-// under its own folder; and every run walks the same order.
-std::vector<std::filesystem::directory_entry> ListCurrentDirectory() {
-    std::vector<std::filesystem::directory_entry> entries;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(".", error), end; !error && it != end; it.increment(error))
-        entries.push_back(*it);
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        std::error_code ignored;
-        const bool aFolder = a.is_directory(ignored) && !a.is_symlink(ignored);
-        const bool bFolder = b.is_directory(ignored) && !b.is_symlink(ignored);
-        return aFolder != bFolder ? bFolder : a.path().filename() < b.path().filename();
-    });
-    return entries;
-}
 
 // An upload counts only when the server accepted it with a 2xx status.
 bool Upload(LogUploadWalk& walk, const std::string& fileName) {
@@ -65,25 +42,18 @@ QString LogRoot(const QString& programPath) {
 }
 
 void UploadLogDirectory(LogUploadWalk& walk, const QString& name, const QString& pattern) {
-    std::error_code error;
-    const std::filesystem::path previous = std::filesystem::current_path(error);
-    if (error || name == u"." || name == u"..")
+    CFolderVisit visit(name);
+    if (!visit.Entered())
         return;
-    const std::filesystem::path directory(name.toStdString());
-    if (!IsRealDirectory(directory) || ::chdir(directory.c_str()) != 0)
-        return;
-    const std::filesystem::path here = std::filesystem::current_path(error);
-    if (error) {
-        std::filesystem::current_path(previous, error);
-        return;
-    }
-
     if (walk.root.empty())
-        walk.root = here; // the root's own files go out without an announcement
+        walk.root = visit.Here(); // the root's own files go out without an announcement
     else
-        AnnounceDirectory(walk, here);
+        AnnounceDirectory(walk, visit.Here());
 
-    for (const auto& entry : ListCurrentDirectory()) {
+    // Files before folders: a folder's files go out right after its announcement, before a subfolder
+    // announces itself, so the server files every log under its own folder.
+    std::error_code error;
+    for (const auto& entry : CFolderVisit::Entries(CFolderVisit::Order::FilesFirst)) {
         const std::string fileName = entry.path().filename().string();
         if (entry.is_symlink(error))
             continue;
@@ -99,7 +69,7 @@ void UploadLogDirectory(LogUploadWalk& walk, const QString& name, const QString&
             walk.failed = true;
     }
 
-    std::filesystem::current_path(previous, error);
-    if (!walk.failed && ::rmdir(directory.c_str()) != 0)
+    visit.Leave();
+    if (!walk.failed && ::rmdir(name.toStdString().c_str()) != 0)
         walk.failed = true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "update/CardPath.h"
+#include "update/FolderVisit.h"
 
 #include <QFile>
 
@@ -26,11 +27,6 @@ void CopyReplacing(const std::filesystem::path& from, const std::filesystem::pat
     platform::WriteFileAtomically(to, content.constData(), static_cast<size_t>(content.size()));
 }
 
-bool IsRealDirectory(const std::filesystem::path& path) {
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 } // namespace
 
 void InstallReportStyleSheet() {
@@ -45,36 +41,20 @@ void InstallReportStyleSheet() {
 }
 
 void PropagateStyleSheet(const std::filesystem::path& source, const QString& name) {
-    std::error_code error;
-    const std::filesystem::path previous = std::filesystem::current_path(error);
-    if (error || name == u"." || name == u"..")
+    CFolderVisit visit(name);
+    if (!visit.Entered())
         return;
-    const std::filesystem::path folder(name.toStdString());
-    if (!IsRealDirectory(folder) || ::chdir(folder.c_str()) != 0)
-        return;
-    const std::filesystem::path here = std::filesystem::current_path(error);
-    if (error) {
-        std::filesystem::current_path(previous, error);
-        return;
-    }
-
-    std::vector<std::filesystem::directory_entry> entries;
-    for (std::filesystem::directory_iterator it(".", error), end; !error && it != end; it.increment(error))
-        entries.push_back(*it);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
-
+    const std::filesystem::path& here = visit.Here();
     const bool isSource = here.lexically_normal() == source.lexically_normal();
-    for (const auto& entry : entries) {
+    std::error_code error;
+    for (const auto& entry : CFolderVisit::Entries(CFolderVisit::Order::ByName)) {
         if (entry.is_symlink(error))
             continue;
-        if (entry.is_directory(error)) {
+        if (entry.is_directory(error))
             PropagateStyleSheet(source, QString::fromStdString(entry.path().filename().string()));
-        } else if (!isSource && entry.path().filename() == kStyleSheet) {
+        else if (!isSource && entry.path().filename() == kStyleSheet)
             CopyReplacing(source / kStyleSheet, here / kStyleSheet);
-        }
     }
-    std::filesystem::current_path(previous, error);
 }
 
 bool CreateParentDirectories(const QString& path) {

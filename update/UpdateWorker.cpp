@@ -3,16 +3,15 @@
 #include "app/core/MessageCatalog.h"
 #include "app/core/ProgressRecords.h"
 #include "app/core/TextFormat.h"
-#include "app/version/ClientVersion.h"
 #include "update/CardPath.h"
 #include "update/CardStateFiles.h"
 #include "update/ClientSelfUpdate.h"
 #include "update/DeviceFile.h"
 #include "update/FileDigest.h"
 #include "update/FileEntry.h"
-#include "update/FormEncoding.h"
 #include "update/HttpRequest.h"
 #include "update/LogUpload.h"
+#include "update/LoginForm.h"
 #include "update/ProxyDiscovery.h"
 #include "update/ReportStyleSheet.h"
 #include "update/ServerAddresses.h"
@@ -83,14 +82,7 @@ int CUpdateRun::Run() {
         m_clientRequest.SetProxy(proxy);
     }
 
-    QString login =
-        QStringLiteral("serial=") + FormValue(m_job.serial) + QStringLiteral("&pwd=") + FormValue(m_job.password);
-    if (m_job.notify)
-        login += QStringLiteral("&notify=1");
-    if (m_job.batch)
-        login += QStringLiteral("&batch=1");
-    login += QStringLiteral("&clientversion=") + QString::number(ClientVersionNumber());
-    m_request.AddField(login);
+    m_request.AddField(LoginFormText(m_job.serial, m_job.password, m_job.notify, m_job.batch));
     m_request.SetUrl(server::ScriptUrl(server::kUpdateScript));
     if (m_request.Perform() != 0) {
         Box(41, MB_OK);
