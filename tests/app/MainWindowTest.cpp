@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -210,6 +211,22 @@ TEST_F(MainWindowJobTest, WholeJobShowsItsProgressAndStatusLog) {
     EXPECT_EQ(boxes.Boxes()[0].caption, platform::ApplicationTitle());
     EXPECT_EQ(card.Read("DATA/A.BIN"), "aaaa");
     EXPECT_TRUE(window.LastJobSucceeded());
+}
+
+TEST_F(MainWindowJobTest, ClosingTheWindowDuringAJobLeavesNoWorkerWaiting) {
+    ServeCatalog(server, {{"A.BIN", "a"}});
+    card.Write("pass.ini", "serial=AB1234\npass=pw\n");
+    {
+        CQuelmarUpDlg window;
+        window.Create();
+        window.ClickButton(1000);
+        // The worker now waits for the window to take its first status line; no event runs, so it
+        // never does. The window goes away instead, as with Escape during a job.
+    }
+    platform::WaitForWorkerThreads(); // returns: nothing waits for the window any more
+    EXPECT_EQ(card.Read("A.BIN"), "a") << "the job went on without its window";
+    for (const auto& entry : std::filesystem::directory_iterator(card.Root()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << "no temporary file is left";
 }
 
 TEST_F(MainWindowJobTest, BatchRunReportsWhetherTheCardIsUpToDate) {
