@@ -254,6 +254,9 @@ QString CDialog::GetDlgItemText(int id) const {
 }
 
 void CDialog::SetDlgItemText(int id, const QString& text) {
+    // Like the framework, an unchanged text is not set again: no flicker, the caret and scroll stay.
+    if (GetDlgItemText(id) == text)
+        return;
     QWidget* widget = GetDlgItem(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         edit->setText(text);

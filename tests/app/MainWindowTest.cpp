@@ -202,6 +202,8 @@ TEST_F(MainWindowJobTest, WholeJobShowsItsProgressAndStatusLog) {
               u"Connecting to server.. \r\nDownloading file: DATA\\A.BIN - 4 bytes: OK\r\n\r\n"
               u"Downloading file: C.BIN - 1 bytes: OK\r\n\r\n");
     EXPECT_EQ(window.GetDlgItemText(1009), u"3/3 Files");
+    EXPECT_TRUE(static_cast<QPlainTextEdit*>(window.GetDlgItem(1001))->textCursor().atEnd())
+        << "the newest line stays in view after the last progress message";
     EXPECT_FALSE(window.GetDlgItem(1008)->isHidden());
     EXPECT_FALSE(window.GetDlgItem(1009)->isHidden());
     EXPECT_TRUE(window.GetDlgItem(1045)->isHidden()) << "hidden again after a loop without error";
