@@ -7,10 +7,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <openssl/evp.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -167,11 +169,17 @@ protected:
                 continue;
             const pid_t pid = std::stoi(entry.path().filename().string());
             const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-            if (handle < 0)
+            if (handle >= 0) {
+                pollfd ended{handle, POLLIN, 0};
+                EXPECT_EQ(poll(&ended, 1, 30000), 1) << "the successor did not end";
+                close(handle);
                 continue;
-            pollfd ended{handle, POLLIN, 0};
-            EXPECT_EQ(poll(&ended, 1, 30000), 1) << "the successor did not end";
-            close(handle);
+            }
+            // A kernel without process handles: look until it is gone.
+            QDeadlineTimer deadline(30000);
+            while (kill(pid, 0) == 0 && !deadline.hasExpired())
+                QThread::msleep(20);
+            EXPECT_FALSE(deadline.hasExpired()) << "the successor did not end";
         }
     }
 
