@@ -73,14 +73,14 @@ CQuelmarUpDlg::CQuelmarUpDlg()
     ProgressRecords().ResumeWaits();
     platform::ResumeGuiCalls();
 
-    OnCommand(IDC_START_UPDATE, [this] { OnStartUpdate(); });
-    OnCommand(IDC_CHANGE_USER_INFO, [this] { OnChangeUserInfo(); });
-    OnCommand(IDC_DOWNLOAD_MANUAL, [this] { OnDownloadManual(); });
-    OnCommand(IDC_WIFI_SETTINGS, [this] { OnWifiSettings(); });
-    OnMessage(WM_APP_JOB_DONE, [this](quintptr w, qintptr l) { return OnJobDone(w, l); });
-    OnMessage(WM_APP_FILE_STEP, [this](quintptr w, qintptr l) { return OnFileStep(w, l); });
-    OnMessage(WM_APP_RESTART, [this](quintptr w, qintptr l) { return OnRestart(w, l); });
-    OnMessage(WM_APP_BYTE_PROGRESS, [this](quintptr w, qintptr l) { return OnByteProgress(w, l); });
+    MapCommand(IDC_START_UPDATE, [this] { OnStartUpdate(); });
+    MapCommand(IDC_CHANGE_USER_INFO, [this] { OnChangeUserInfo(); });
+    MapCommand(IDC_DOWNLOAD_MANUAL, [this] { OnDownloadManual(); });
+    MapCommand(IDC_WIFI_SETTINGS, [this] { OnWifiSettings(); });
+    MapMessage(WM_APP_JOB_DONE, [this](quintptr w, qintptr l) { return OnJobDone(w, l); });
+    MapMessage(WM_APP_FILE_STEP, [this](quintptr w, qintptr l) { return OnFileStep(w, l); });
+    MapMessage(WM_APP_RESTART, [this](quintptr w, qintptr l) { return OnRestart(w, l); });
+    MapMessage(WM_APP_BYTE_PROGRESS, [this](quintptr w, qintptr l) { return OnByteProgress(w, l); });
 }
 
 CQuelmarUpDlg::~CQuelmarUpDlg() {

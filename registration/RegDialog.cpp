@@ -20,7 +20,7 @@ constexpr ControlTextPair kControlTexts[] = {
 } // namespace
 
 CRegDialog::CRegDialog() : CDialog(res::DialogTemplate(res::IDD_REGISTRATION)) {
-    OnCommand(IDOK, [this] { OnSend(); });
+    MapCommand(IDOK, [this] { OnSend(); });
 }
 
 void CRegDialog::DoDataExchange(platform::CDataExchange& dx) {

@@ -53,16 +53,16 @@ void ShowError(const char16_t* text) {
 } // namespace
 
 CWiFiSettingsDlg::CWiFiSettingsDlg() : CDialog(res::DialogTemplate(res::IDD_WIFI_SETTINGS)) {
-    OnCommand(IDC_RESET, [this] { OnResetDefaults(); });
-    OnCommand(IDC_STANDALONE, [this] { OnStandalone(); });
-    OnCommand(IDC_CLIENT, [this] { OnClient(); });
-    OnCommand(IDC_OPEN, [this] { OnSecurityOpen(); });
-    OnCommand(IDC_WPA, [this] { OnSecurityWpa(); });
-    OnCommand(IDC_WPA2, [this] { OnSecurityWpa2(); });
-    OnCommand(IDC_IP_AUTOMATIC, [this] { OnIpAutomatic(); });
-    OnCommand(IDC_IP_MANUAL, [this] { OnIpManual(); });
-    OnCommand(IDC_SHOW_PASSWORD, [this] { OnShowPassword(); });
-    OnCommand(IDOK, [this] { OnSave(); });
+    MapCommand(IDC_RESET, [this] { OnResetDefaults(); });
+    MapCommand(IDC_STANDALONE, [this] { OnStandalone(); });
+    MapCommand(IDC_CLIENT, [this] { OnClient(); });
+    MapCommand(IDC_OPEN, [this] { OnSecurityOpen(); });
+    MapCommand(IDC_WPA, [this] { OnSecurityWpa(); });
+    MapCommand(IDC_WPA2, [this] { OnSecurityWpa2(); });
+    MapCommand(IDC_IP_AUTOMATIC, [this] { OnIpAutomatic(); });
+    MapCommand(IDC_IP_MANUAL, [this] { OnIpManual(); });
+    MapCommand(IDC_SHOW_PASSWORD, [this] { OnShowPassword(); });
+    MapCommand(IDOK, [this] { OnSave(); });
 }
 
 void CWiFiSettingsDlg::DoDataExchange(platform::CDataExchange& dx) {

@@ -206,11 +206,11 @@ bool CDialog::UpdateData(bool saveAndValidate) {
     return true;
 }
 
-void CDialog::OnCommand(int id, std::function<void()> handler) {
+void CDialog::MapCommand(int id, std::function<void()> handler) {
     m_commands.insert(id, std::move(handler));
 }
 
-void CDialog::OnMessage(unsigned message, std::function<long(quintptr, qintptr)> handler) {
+void CDialog::MapMessage(unsigned message, std::function<long(quintptr, qintptr)> handler) {
     m_messages.insert(message, std::move(handler));
 }
 

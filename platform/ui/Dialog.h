@@ -63,8 +63,8 @@ protected:
     virtual void OnCancel();
 
     // Message map.
-    void OnCommand(int id, std::function<void()> handler);
-    void OnMessage(unsigned message, std::function<long(quintptr, qintptr)> handler);
+    void MapCommand(int id, std::function<void()> handler);
+    void MapMessage(unsigned message, std::function<long(quintptr, qintptr)> handler);
 
     // The main window runs in headless mode too; other dialogs end as cancelled there.
     void SetRunsWhenHeadless(bool runs) { m_runsWhenHeadless = runs; }

@@ -47,8 +47,8 @@ public:
     int messages = 0;
     unsigned long lastParam = 0;
 
-    using CDialog::OnCommand;
-    using CDialog::OnMessage;
+    using CDialog::MapCommand;
+    using CDialog::MapMessage;
 
 protected:
     void DoDataExchange(CDataExchange& dx) override {
@@ -110,7 +110,7 @@ TEST(DialogTest, EscapeAndButtonTwoCancelWithoutSaving) {
 TEST(DialogTest, MappedCommandReplacesTheFrameworkAction) {
     TestDialog dialog;
     int clicks = 0;
-    dialog.OnCommand(IDOK, [&] { ++clicks; });
+    dialog.MapCommand(IDOK, [&] { ++clicks; });
     dialog.Create();
     dialog.ClickButton(IDOK);
     EXPECT_EQ(clicks, 1);
@@ -136,7 +136,7 @@ TEST(DialogTest, MessagePostedFromAWorkerRunsOnTheGuiThread) {
     TestDialog dialog;
     dialog.Create();
     std::thread::id handlerThread;
-    dialog.OnMessage(WM_USER + 7, [&](quintptr w, qintptr) {
+    dialog.MapMessage(WM_USER + 7, [&](quintptr w, qintptr) {
         ++dialog.messages;
         dialog.lastParam = w;
         handlerThread = std::this_thread::get_id();
