@@ -334,7 +334,7 @@ void CUpdateServer::LogUpload(const httplib::Request& request, httplib::Response
     std::filesystem::path folder = m_data.Logs() / session->serial;
     if (!session->logDirectory.empty())
         folder /= session->logDirectory;
-    std::lock_guard lock(m_logMutex);
+    std::lock_guard lock(m_logFolderMutex);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error || !WriteWhole(folder / file.filename, file.content))

@@ -53,7 +53,7 @@ private:
     std::string m_baseUrl;
     std::string m_host;
     int m_port = 0;
-    std::mutex m_logMutex; // log folders are written one upload at a time
+    std::mutex m_logFolderMutex; // log folders are written one upload at a time
     std::mutex m_stateMutex;
     bool m_listening = false;
     bool m_stopRequested = false;

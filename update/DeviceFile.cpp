@@ -34,13 +34,6 @@ bool PassesThroughLink(std::string_view name) {
 }
 
 bool WriteDeviceFile(std::string_view name, const char* data, std::size_t size) {
-    const std::filesystem::path path = CardFilePath(name);
-    std::filesystem::path folder;
-    for (const auto& part : path.parent_path()) {
-        folder /= part;
-        struct stat info;
-        if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            return false;
-    }
-    return platform::WriteFileAtomically(path, data, size);
+    // A folder missing or held by a file makes the temporary file's creation fail by itself.
+    return !PassesThroughLink(name) && platform::WriteFileAtomically(CardFilePath(name), data, size);
 }

@@ -7,12 +7,10 @@
 #include <QFile>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
-#include <vector>
 
 namespace {
 

@@ -135,16 +135,21 @@ void CWiFiSettingsDlg::ShowIpAddress() {
                    QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 0xFF).arg((a >> 8) & 0xFF).arg(a & 0xFF));
 }
 
+void CWiFiSettingsDlg::KeepTypedValues(std::array<unsigned char, 64>& ssidField,
+                                       std::array<unsigned char, 64>& passwordField, int security) {
+    const QString ssid = GetDlgItemText(IDC_SSID);
+    if (!ssid.isEmpty() && IsStorableWifiText(ssid))
+        SetWifiText(ssidField, ssid);
+    // With Open security the password box is disabled: what it shows is not the user's.
+    const QString password = GetDlgItemText(IDC_PASSWORD);
+    if (security != 0 && IsStorableWifiText(password))
+        SetWifiText(passwordField, password);
+}
+
 void CWiFiSettingsDlg::OnStandalone() {
     UpdateData(true);
-    if (IsClientMode()) {
-        const QString ssid = GetDlgItemText(IDC_SSID);
-        if (!ssid.isEmpty() && IsStorableWifiText(ssid))
-            SetWifiText(m_settings.clientSsid, ssid);
-        const QString password = GetDlgItemText(IDC_PASSWORD);
-        if (m_settings.clientSecurity != 0 && IsStorableWifiText(password))
-            SetWifiText(m_settings.clientPassword, password);
-    }
+    if (IsClientMode())
+        KeepTypedValues(m_settings.clientSsid, m_settings.clientPassword, m_settings.clientSecurity);
     m_settings.networkMode = 0;
     RefreshControls(true);
 }
@@ -152,12 +157,7 @@ void CWiFiSettingsDlg::OnStandalone() {
 void CWiFiSettingsDlg::OnClient() {
     UpdateData(true);
     if (!IsClientMode()) {
-        const QString ssid = GetDlgItemText(IDC_SSID);
-        if (!ssid.isEmpty() && IsStorableWifiText(ssid))
-            SetWifiText(m_settings.standaloneSsid, ssid);
-        const QString password = GetDlgItemText(IDC_PASSWORD);
-        if (m_settings.standaloneSecurity != 0 && IsStorableWifiText(password))
-            SetWifiText(m_settings.standalonePassword, password);
+        KeepTypedValues(m_settings.standaloneSsid, m_settings.standalonePassword, m_settings.standaloneSecurity);
         m_settings.networkMode = 1;
     }
     RefreshControls(true);

@@ -44,6 +44,9 @@ protected:
     void DoDataExchange(platform::CDataExchange& dx) override;
 
 private:
+    // Stores the typed name and password in the fields of the mode being left.
+    void KeepTypedValues(std::array<unsigned char, 64>& ssidField, std::array<unsigned char, 64>& passwordField,
+                         int security);
     void OnSecurity(int security);
     void OnIpMode(int ipMode);
     bool IsClientMode() const { return m_settings.networkMode != 0; }

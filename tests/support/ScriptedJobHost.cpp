@@ -59,6 +59,13 @@ std::vector<ScriptedJobHost::Box> ScriptedJobHost::Boxes() const {
     return m_boxes;
 }
 
+std::vector<QString> ScriptedJobHost::BoxTexts() const {
+    std::vector<QString> texts;
+    for (const Box& box : Boxes())
+        texts.push_back(box.text);
+    return texts;
+}
+
 std::vector<QString> ScriptedJobHost::StatusTexts() const {
     std::lock_guard lock(m_mutex);
     return m_statusTexts;

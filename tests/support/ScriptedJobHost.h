@@ -36,6 +36,7 @@ public:
 
     // What happened.
     std::vector<Box> Boxes() const;
+    std::vector<QString> BoxTexts() const;
     std::vector<QString> StatusTexts() const; // the status log at every file step taken
     std::vector<std::pair<int, bool>> Controls() const;
     std::vector<unsigned> Messages() const;

@@ -49,12 +49,6 @@ protected:
         const auto messages = host->Messages();
         return std::count(messages.begin(), messages.end(), WM_APP_RESTART) == 1;
     }
-    std::vector<QString> BoxTexts() const {
-        std::vector<QString> texts;
-        for (const auto& box : host->Boxes())
-            texts.push_back(box.text);
-        return texts;
-    }
 
     QByteArray secretKey;
     FakeUpdateServer server;
@@ -95,7 +89,7 @@ TEST_F(ClientSelfUpdateTest, FailuresShowTheirBoxAndStartNothing) {
         job.window = host;
         server.Respond("client/quelmar", c.answer);
         EXPECT_FALSE(Download()) << c.name;
-        EXPECT_EQ(BoxTexts(), std::vector<QString>{c.box}) << c.name;
+        EXPECT_EQ(host->BoxTexts(), std::vector<QString>{c.box}) << c.name;
         EXPECT_FALSE(RestartAsked()) << c.name;
         EXPECT_FALSE(card.Exists("new_quelmar")) << c.name << ": a file that fails the check is deleted";
     }
@@ -105,7 +99,7 @@ TEST_F(ClientSelfUpdateTest, FileThatCannotBeCreatedShowsText58) {
     std::filesystem::create_directory("new_quelmar");
     server.Respond("client/quelmar", Response{200, Signed("p").toStdString(), {}});
     EXPECT_FALSE(Download());
-    EXPECT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral("Cannot create file (0)")});
+    EXPECT_EQ(host->BoxTexts(), std::vector<QString>{QStringLiteral("Cannot create file (0)")});
 }
 
 TEST_F(ClientSelfUpdateTest, UpdateAnswerCHandsOverToTheNewClient) {

@@ -29,12 +29,6 @@ protected:
         server.Respond("manual.php", Response{200, "PDF AT: " + server.BaseUrl() + "docs/manual_en.pdf", {}});
         server.Respond("docs/manual_en.pdf", Response{200, pdf, {}});
     }
-    std::vector<QString> BoxTexts() const {
-        std::vector<QString> texts;
-        for (const auto& box : host->Boxes())
-            texts.push_back(box.text);
-        return texts;
-    }
 
     FakeUpdateServer server;
     TempCard card;
@@ -97,7 +91,7 @@ TEST_F(ManualDownloadTest, AnswersAndFailures) {
         server.Respond("manual.php", Response{200, c.answer, {}});
         server.Respond("docs/manual_en.pdf", c.pdf);
         DownloadManual(job);
-        EXPECT_EQ(BoxTexts(), std::vector<QString>{c.box}) << c.answer;
+        EXPECT_EQ(host->BoxTexts(), std::vector<QString>{c.box}) << c.answer;
         EXPECT_FALSE(card.Exists("m.pdf")) << "an error page is never saved as the manual";
     }
 }
@@ -106,7 +100,7 @@ TEST_F(ManualDownloadTest, UnwritableTargetShowsText67) {
     ServeManual();
     host->savePath = QString::fromStdString((card.Root() / "missing-folder" / "m.pdf").string());
     DownloadManual(job);
-    EXPECT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral("File cannot be saved")});
+    EXPECT_EQ(host->BoxTexts(), std::vector<QString>{QStringLiteral("File cannot be saved")});
     EXPECT_EQ(host->filesTotal, 0);
 }
 
@@ -114,7 +108,7 @@ TEST_F(ManualDownloadTest, ThreadEntryTellsTheWindowTheJobIsDone) {
     job.password.clear();
     auto* heapJob = new UpdateJob(job);
     ManualThreadEntry(heapJob);
-    EXPECT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral("Need User ID and Password")});
+    EXPECT_EQ(host->BoxTexts(), std::vector<QString>{QStringLiteral("Need User ID and Password")});
     EXPECT_EQ(host->Messages().back(), WM_APP_JOB_DONE);
     EXPECT_TRUE(server.Requests().empty());
 }

@@ -49,12 +49,6 @@ protected:
             bodies.push_back(request.body);
         return bodies;
     }
-    std::vector<QString> BoxTexts() const {
-        std::vector<QString> texts;
-        for (const auto& box : host->Boxes())
-            texts.push_back(box.text);
-        return texts;
-    }
     void ExpectBoxes(const std::vector<std::pair<QString, unsigned>>& expected) const {
         const auto boxes = host->Boxes();
         ASSERT_EQ(boxes.size(), expected.size()) << (boxes.empty() ? "" : boxes[0].text.toStdString());
