@@ -2,7 +2,7 @@
 
 #include "app/CustomCommandLineInfo.h"
 #include "app/QuelmarUpDlg.h"
-#include "app/core/MessageCatalog.h"
+#include "core/MessageCatalog.h"
 #include "platform/UiLanguage.h"
 #include "platform/WorkerThread.h"
 #include "platform/ui/GuiThread.h"

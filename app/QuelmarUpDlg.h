@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MainWindowJobHost.h"
-#include "app/core/UpdateJob.h"
+#include "core/UpdateJob.h"
 #include "platform/ui/Dialog.h"
 
 #include <QIcon>

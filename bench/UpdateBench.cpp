@@ -1,11 +1,11 @@
 // How quick the card check is: the digest of big files, and a whole job over an up-to-date card of a
 // few hundred files (every file read once for its digest, no download).
-#include "app/core/UpdateJob.h"
+#include "card/FileDigest.h"
+#include "core/UpdateJob.h"
 #include "tests/support/FakeUpdateServer.h"
 #include "tests/support/ScriptedJobHost.h"
 #include "tests/support/TempCard.h"
 #include "tests/support/UpdateServerScript.h"
-#include "update/FileDigest.h"
 #include "update/UpdateWorker.h"
 
 #include <QCoreApplication>

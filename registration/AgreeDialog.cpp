@@ -1,6 +1,6 @@
 #include "registration/AgreeDialog.h"
 
-#include "app/core/MessageCatalog.h"
+#include "core/MessageCatalog.h"
 #include "platform/UiLanguage.h"
 #include "platform/ui/RichEdit.h"
 #include "res/DialogTemplates.h"

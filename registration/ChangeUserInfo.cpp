@@ -1,14 +1,14 @@
 #include "registration/ChangeUserInfo.h"
 
-#include "app/core/MessageCatalog.h"
+#include "core/MessageCatalog.h"
+#include "net/HttpRequest.h"
+#include "net/ProxyDiscovery.h"
+#include "net/ServerAddresses.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "registration/AgreeDialog.h"
 #include "registration/RegDialog.h"
-#include "update/HttpRequest.h"
 #include "update/LoginForm.h"
-#include "update/ProxyDiscovery.h"
-#include "update/ServerAddresses.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "registration/RegDialog.h"
 
-#include "app/core/MessageCatalog.h"
+#include "core/MessageCatalog.h"
+#include "net/HttpRequest.h"
+#include "net/ServerAddresses.h"
 #include "platform/UiLanguage.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/MessageBox.h"
 #include "res/DialogTemplates.h"
-#include "update/HttpRequest.h"
-#include "update/ServerAddresses.h"
 
 #include <cstring>
 

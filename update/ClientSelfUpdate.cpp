@@ -1,13 +1,13 @@
 #include "update/ClientSelfUpdate.h"
 
-#include "app/core/JobMessages.h"
-#include "app/core/MessageCatalog.h"
-#include "app/core/ProgressRecords.h"
-#include "app/core/TextFormat.h"
+#include "core/JobMessages.h"
+#include "core/MessageCatalog.h"
+#include "core/ProgressRecords.h"
+#include "core/TextFormat.h"
+#include "net/HttpRequest.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodeSignature.h"
 #include "platform/ProgramPath.h"
-#include "update/HttpRequest.h"
 
 #include <QFileInfo>
 #include <QThread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/UpdateJob.h"
+#include "core/UpdateJob.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #include "update/LoginForm.h"
 
-#include "app/version/ClientVersion.h"
-#include "update/FormEncoding.h"
+#include "core/ClientVersion.h"
+#include "net/FormEncoding.h"
 
 QString LoginFormText(const QString& serial, const QString& password, bool notify, bool batch) {
     QString form = QStringLiteral("serial=") + FormValue(serial) + QStringLiteral("&pwd=") + FormValue(password);

@@ -1,13 +1,13 @@
 #include "update/ManualDownload.h"
 
-#include "app/core/JobMessages.h"
-#include "app/core/MessageCatalog.h"
-#include "app/core/ProgressRecords.h"
+#include "core/JobMessages.h"
+#include "core/MessageCatalog.h"
+#include "core/ProgressRecords.h"
+#include "net/FormEncoding.h"
+#include "net/HttpRequest.h"
+#include "net/ProxyDiscovery.h"
+#include "net/ServerAddresses.h"
 #include "platform/AtomicFile.h"
-#include "update/FormEncoding.h"
-#include "update/HttpRequest.h"
-#include "update/ProxyDiscovery.h"
-#include "update/ServerAddresses.h"
 
 #include <filesystem>
 

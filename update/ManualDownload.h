@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/UpdateJob.h"
+#include "core/UpdateJob.h"
 
 // Fetches the user manual named by the server, saves it where the user chooses and opens it.
 int DownloadManual(UpdateJob& job);

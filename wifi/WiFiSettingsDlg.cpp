@@ -1,6 +1,6 @@
 #include "wifi/WiFiSettingsDlg.h"
 
-#include "app/core/MessageCatalog.h"
+#include "core/MessageCatalog.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/MessageBox.h"
 #include "res/DialogTemplates.h"

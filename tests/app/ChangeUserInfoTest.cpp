@@ -1,5 +1,5 @@
 #include "app/QuelmarUpDlg.h"
-#include "app/core/MessageCatalog.h"
+#include "core/MessageCatalog.h"
 #include "registration/AgreeDialog.h"
 #include "registration/RegDialog.h"
 #include "tests/support/FakeUpdateServer.h"

@@ -1,9 +1,9 @@
 #include "registration/RegDialog.h"
-#include "app/core/MessageCatalog.h"
+#include "core/MessageCatalog.h"
+#include "net/HttpRequest.h"
 #include "tests/support/FakeUpdateServer.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/QtPrinters.h"
-#include "update/HttpRequest.h"
 
 #include <QLineEdit>
 #include <QTimer>

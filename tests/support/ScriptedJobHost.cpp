@@ -1,7 +1,7 @@
 #include "tests/support/ScriptedJobHost.h"
 
-#include "app/core/JobMessages.h"
-#include "app/core/ProgressRecords.h"
+#include "core/JobMessages.h"
+#include "core/ProgressRecords.h"
 
 bool ScriptedJobHost::PostMessage(unsigned message, quintptr, qintptr) {
     std::lock_guard lock(m_mutex);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/JobHost.h"
+#include "core/JobHost.h"
 #include "platform/WinTypes.h"
 
 #include <QString>

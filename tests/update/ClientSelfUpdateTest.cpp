@@ -1,12 +1,12 @@
 #include "update/ClientSelfUpdate.h"
-#include "app/core/JobMessages.h"
-#include "app/core/UpdateJob.h"
+#include "core/JobMessages.h"
+#include "core/UpdateJob.h"
+#include "net/HttpRequest.h"
 #include "platform/CodeSignature.h"
 #include "tests/support/FakeUpdateServer.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedJobHost.h"
 #include "tests/support/TempCard.h"
-#include "update/HttpRequest.h"
 #include "update/UpdateWorker.h"
 
 #include <sodium.h>

@@ -1,13 +1,13 @@
 #include "update/UpdateWorker.h"
-#include "app/core/JobMessages.h"
-#include "app/core/MessageCatalog.h"
-#include "app/core/UpdateJob.h"
+#include "card/CardStateFiles.h"
+#include "core/JobMessages.h"
+#include "core/MessageCatalog.h"
+#include "core/UpdateJob.h"
+#include "net/HttpRequest.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedJobHost.h"
 #include "tests/support/TempCard.h"
 #include "tests/support/UpdateServerScript.h"
-#include "update/CardStateFiles.h"
-#include "update/HttpRequest.h"
 
 #include <QTemporaryDir>
 

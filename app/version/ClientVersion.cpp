@@ -1,9 +1,0 @@
-#include "app/version/ClientVersion.h"
-
-QString ClientVersionText() {
-    return QStringLiteral(QUELMAR_CLIENT_VERSION_TEXT);
-}
-
-int ClientVersionNumber() {
-    return QUELMAR_CLIENT_VERSION_NUMBER;
-}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/JobHost.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+struct FileStepRecord {
+    QString statusText; // the whole status log
+    int filesDone = 0;  // files handled; kilobytes received during the client and manual downloads
+    int filesTotal = 0; // entries in the list; kilobytes expected during those downloads
+    bool acknowledge = false;
+};
+
+struct ByteProgressRecord {
+    QString fileName;
+    std::uint32_t totalBytes = 0; // expected size of the file; 0: no byte progress to show
+    std::uint32_t percent = 0;    // the last percentage handed over
+    bool acknowledge = false;
+};
+
+// The two records that the worker writes and the window reads, under one lock. A waited-for post
+// blocks the worker until the window has copied the record, never longer than the window exists.
+class CProgressRecords {
+public:
+    // Worker side.
+    template <class Edit> void EditFileStep(Edit edit) {
+        std::lock_guard lock(m_mutex);
+        edit(m_fileStep);
+    }
+    template <class Edit> void EditByteProgress(Edit edit) {
+        std::lock_guard lock(m_mutex);
+        edit(m_byteProgress);
+    }
+    // Both return whether the window got the message.
+    bool PostFileStep(IJobHost& window, bool wait);
+    bool PostByteProgress(IJobHost& window, bool wait);
+    // Waits until the window has taken the file step posted before (or no longer exists).
+    void WaitForFileStepTaken();
+    // Raises the percentage to percent when it is higher, then posts and waits; false when it is not.
+    bool PostHigherPercent(IJobHost& window, std::uint32_t percent);
+
+    // Window side: copy the record, clear its acknowledgement flag and wake the worker.
+    FileStepRecord TakeFileStep();
+    ByteProgressRecord TakeByteProgress();
+
+    // The window is gone: no worker waits for it any more. Resume when a new window exists.
+    void CancelWaits();
+    void ResumeWaits();
+
+    FileStepRecord FileStep() const;
+    ByteProgressRecord ByteProgress() const;
+
+private:
+    bool PostAndWait(IJobHost& window, unsigned message, bool& acknowledge, bool wait,
+                     std::unique_lock<std::mutex>& lock);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_taken;
+    FileStepRecord m_fileStep;
+    ByteProgressRecord m_byteProgress;
+    bool m_cancelled = false;
+};
+
+// The process-wide records.
+CProgressRecords& ProgressRecords();
+
+// Transfer progress callbacks in the form of the HTTP library's progress function; data is the
+// UpdateJob. Both return 0, so they never abort a transfer.
+int ReportByteProgress(void* job, double downloadTotal, double downloadNow, double uploadTotal, double uploadNow);
+int ReportClientProgress(void* job, double downloadTotal, double downloadNow, double uploadTotal, double uploadNow);

@@ -1,0 +1,159 @@
+#include "net/HttpRequest.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <cstring>
+
+CHttpRequest::CHttpRequest() {
+    curl_global_init(CURL_GLOBAL_ALL);
+    m_hCurl = curl_easy_init();
+    curl_easy_setopt(m_hCurl, CURLOPT_WRITEFUNCTION, &CHttpRequest::WriteToResponse);
+    curl_easy_setopt(m_hCurl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_hCurl, CURLOPT_USERAGENT, "brell-updater/1.0");
+    // Cookie engine on, in memory only: no file is read or written.
+    curl_easy_setopt(m_hCurl, CURLOPT_COOKIEFILE, "");
+}
+
+CHttpRequest::~CHttpRequest() {
+    FreeForm();
+    curl_easy_cleanup(m_hCurl);
+    curl_global_cleanup();
+    ClearResponse();
+}
+
+size_t CHttpRequest::WriteToResponse(char* data, size_t size, size_t count, void* context) {
+    auto* self = static_cast<CHttpRequest*>(context);
+    const size_t n = size * count;
+    const size_t newSize = self->m_nResponseSize + n;
+    if (newSize >= UINT32_MAX)
+        return 0; // more than the size field can count: end the transfer as failed
+    auto* grown = static_cast<char*>(std::realloc(self->m_pResponse, newSize + 1));
+    if (grown == nullptr)
+        return 0; // out of memory: any other count than n ends the transfer with an error
+    std::memcpy(grown + self->m_nResponseSize, data, n);
+    grown[newSize] = '\0';
+    self->m_pResponse = grown;
+    self->m_nResponseSize = static_cast<std::uint32_t>(newSize);
+    return n;
+}
+
+int CHttpRequest::TransferInfo(void* context, std::int64_t downloadTotal, std::int64_t downloadNow,
+                               std::int64_t uploadTotal, std::int64_t uploadNow) {
+    auto* self = static_cast<CHttpRequest*>(context);
+    return self->m_progress(self->m_progressContext, static_cast<double>(downloadTotal),
+                            static_cast<double>(downloadNow), static_cast<double>(uploadTotal),
+                            static_cast<double>(uploadNow));
+}
+
+void CHttpRequest::SetUrlBytes(const char* bytes, size_t length) {
+    // Never sent truncated: an address that does not fit makes the next Perform fail.
+    m_urlTooLong = length >= kUrlSize;
+    if (m_urlTooLong) {
+        m_szUrl[0] = '\0';
+        return;
+    }
+    std::memcpy(m_szUrl, bytes, length);
+    m_szUrl[length] = '\0';
+    curl_easy_setopt(m_hCurl, CURLOPT_URL, m_szUrl);
+}
+
+void CHttpRequest::SetUrl(const QString& address) {
+    const QByteArray utf8 = address.toUtf8();
+    SetUrlBytes(utf8.constData(), static_cast<size_t>(utf8.size()));
+}
+
+void CHttpRequest::SetUrl(const char* address) {
+    SetUrlBytes(address, std::strlen(address));
+}
+
+void CHttpRequest::SetProxy(const QString& proxy) {
+    const QByteArray utf8 = proxy.toUtf8();
+    if (utf8.isEmpty() || utf8.size() >= 1024)
+        return;
+    curl_easy_setopt(m_hCurl, CURLOPT_PROXY, utf8.constData()); // libcurl keeps its own copy
+}
+
+void CHttpRequest::AddField(const QString& field) {
+    if (!m_strFields.isEmpty())
+        m_strFields += u'&';
+    m_strFields += field;
+}
+
+void CHttpRequest::AddHexField(const QString& name, const unsigned char* bytes, int count) {
+    static const char16_t kHex[] = u"0123456789ABCDEF";
+    if (!m_strFields.isEmpty())
+        m_strFields += u'&';
+    m_strFields += name;
+    m_strFields += u'=';
+    for (int i = 0; i < count; ++i) {
+        m_strFields += QChar(kHex[bytes[i] >> 4]);
+        m_strFields += QChar(kHex[bytes[i] & 0x0F]);
+    }
+}
+
+void CHttpRequest::AddFormPart(const char* name, FormPartKind kind, const char* value) {
+    if (m_pForm == nullptr)
+        m_pForm = curl_mime_init(m_hCurl);
+    curl_mimepart* part = curl_mime_addpart(m_pForm);
+    curl_mime_name(part, name);
+    if (kind == FormPartKind::File)
+        curl_mime_filedata(part, value); // the part carries the file's name and a type from its extension
+    else
+        curl_mime_data(part, value, CURL_ZERO_TERMINATED);
+}
+
+void CHttpRequest::ClearFields() {
+    m_strFields.clear();
+}
+
+void CHttpRequest::SetProgressFunction(ProgressFunction callback, void* context) {
+    m_progress = callback;
+    m_progressContext = context;
+    curl_easy_setopt(m_hCurl, CURLOPT_XFERINFOFUNCTION, &CHttpRequest::TransferInfo);
+    curl_easy_setopt(m_hCurl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(m_hCurl, CURLOPT_NOPROGRESS, 0L);
+}
+
+void CHttpRequest::FreeForm() {
+    curl_mime_free(m_pForm);
+    m_pForm = nullptr;
+}
+
+int CHttpRequest::Perform() {
+    CURLcode refused = CURLE_OK;
+    if (!m_strFields.isEmpty()) {
+        const QByteArray body = m_strFields.toUtf8();
+        if (body.size() < kBodySize) {
+            std::memcpy(m_szBody, body.constData(), static_cast<size_t>(body.size()) + 1);
+            curl_easy_setopt(m_hCurl, CURLOPT_POSTFIELDS, m_szBody);
+        } else {
+            refused = CURLE_FILESIZE_EXCEEDED; // a form that does not fit is never sent truncated
+        }
+    } else if (m_pForm != nullptr) {
+        curl_easy_setopt(m_hCurl, CURLOPT_MIMEPOST, m_pForm);
+    }
+    ClearResponse();
+
+    CURLcode result = refused;
+    if (result == CURLE_OK && m_urlTooLong)
+        result = CURLE_URL_MALFORMAT;
+    if (result == CURLE_OK)
+        result = curl_easy_perform(m_hCurl);
+
+    // Parts never outlive an exchange, sent or not.
+    FreeForm();
+    return static_cast<int>(result);
+}
+
+void CHttpRequest::ClearResponse() {
+    std::free(m_pResponse);
+    m_pResponse = nullptr;
+    m_nResponseSize = 0;
+}
+
+long CHttpRequest::ResponseStatus() const {
+    long status = 0;
+    curl_easy_getinfo(m_hCurl, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}

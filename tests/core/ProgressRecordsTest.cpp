@@ -1,0 +1,132 @@
+#include "core/ProgressRecords.h"
+#include "core/JobMessages.h"
+#include "core/UpdateJob.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A window that records posts; it takes a byte-progress record only when the test says so.
+class RecordingHost : public IJobHost {
+public:
+    bool autoTake = true;
+    bool alive = true;
+
+    bool PostMessage(unsigned message, quintptr, qintptr) override {
+        std::lock_guard lock(mutex);
+        if (!alive)
+            return false;
+        posts.push_back(message);
+        if (message == WM_APP_BYTE_PROGRESS)
+            percents.push_back(ProgressRecords().ByteProgress().percent);
+        changed.notify_all();
+        if (autoTake && message == WM_APP_BYTE_PROGRESS)
+            ProgressRecords().TakeByteProgress();
+        return true;
+    }
+    int MessageBox(const QString&, unsigned) override { return IDOK; }
+    void ShowControl(int, bool) override {}
+    int RunAgreementDialog() override { return IDCANCEL; }
+    int RunRegistrationDialog(CHttpRequest&, int&) override { return IDCANCEL; }
+    bool RunSaveDialog(const QString&, QString&) override { return false; }
+    void OpenDocument(const QString&) override {}
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<unsigned> posts;
+    std::vector<std::uint32_t> percents;
+};
+
+UpdateJob JobFor(const std::shared_ptr<RecordingHost>& host) {
+    UpdateJob job;
+    job.window = host;
+    return job;
+}
+
+void StartFile(std::uint32_t totalBytes) {
+    ProgressRecords().EditByteProgress([&](ByteProgressRecord& record) {
+        record.totalBytes = totalBytes;
+        record.percent = 0;
+    });
+}
+
+TEST(ProgressRecordsTest, ByteProgressPostsOnlyStrictlyIncreasingPercentages) {
+    auto host = std::make_shared<RecordingHost>();
+    UpdateJob job = JobFor(host);
+    StartFile(1000);
+    for (double received : {0.0, 5.0, 9.0, 10.0, 10.0, 19.0, 20.0, 1002.0, 500.0})
+        EXPECT_EQ(ReportByteProgress(&job, 0, received, 0, 0), 0);
+    // 1002 bytes received (the two marker bytes included) of 1000 show 100, never a step back to 50.
+    EXPECT_EQ(host->percents, (std::vector<std::uint32_t>{1, 2, 100}));
+}
+
+TEST(ProgressRecordsTest, ByteProgressWithoutATotalPostsNothing) {
+    auto host = std::make_shared<RecordingHost>();
+    UpdateJob job = JobFor(host);
+    StartFile(0);
+    ReportByteProgress(&job, 0, 5000, 0, 0);
+    EXPECT_TRUE(host->posts.empty());
+}
+
+TEST(ProgressRecordsTest, ByteProgressWaitsUntilTheWindowTookTheRecord) {
+    auto host = std::make_shared<RecordingHost>();
+    host->autoTake = false;
+    UpdateJob job = JobFor(host);
+    StartFile(100);
+    std::atomic<bool> returned = false;
+    std::thread worker([&] {
+        ReportByteProgress(&job, 0, 50, 0, 0);
+        returned = true;
+    });
+    {
+        std::unique_lock lock(host->mutex);
+        host->changed.wait(lock, [&] { return !host->posts.empty(); });
+    }
+    EXPECT_FALSE(returned) << "the transfer must not go on before the window took the record";
+    const ByteProgressRecord taken = ProgressRecords().TakeByteProgress();
+    worker.join();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(taken.percent, 50u);
+}
+
+TEST(ProgressRecordsTest, NoWaitForAWindowThatIsGone) {
+    auto host = std::make_shared<RecordingHost>();
+    host->autoTake = false;
+    host->alive = false;
+    UpdateJob job = JobFor(host);
+    ProgressRecords().PostFileStep(*host, true); // returns: the post failed
+    StartFile(100);
+    ReportByteProgress(&job, 0, 50, 0, 0);
+    SUCCEED();
+}
+
+TEST(ProgressRecordsTest, CancelledWaitsReleaseABlockedWorker) {
+    auto host = std::make_shared<RecordingHost>();
+    host->autoTake = false;
+    std::thread worker([&] { ProgressRecords().PostFileStep(*host, true); });
+    {
+        std::unique_lock lock(host->mutex);
+        host->changed.wait(lock, [&] { return !host->posts.empty(); });
+    }
+    ProgressRecords().CancelWaits(); // the window was destroyed without taking the record
+    worker.join();
+    ProgressRecords().ResumeWaits();
+}
+
+TEST(ProgressRecordsTest, ClientProgressCountsKilobytesWithoutWaiting) {
+    auto host = std::make_shared<RecordingHost>();
+    host->autoTake = false;
+    UpdateJob job = JobFor(host);
+    EXPECT_EQ(ReportClientProgress(&job, 10 * 1024 + 1023, 2047, 0, 0), 0);
+    const FileStepRecord step = ProgressRecords().FileStep();
+    EXPECT_EQ(step.filesTotal, 10);
+    EXPECT_EQ(step.filesDone, 1);
+    EXPECT_EQ(host->posts, std::vector<unsigned>{WM_APP_FILE_STEP});
+}
+
+} // namespace

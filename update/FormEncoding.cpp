@@ -1,7 +1,0 @@
-#include "update/FormEncoding.h"
-
-#include <QUrl>
-
-QString FormValue(const QString& value) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
