@@ -1,53 +1,65 @@
 #include "card/FileDigest.h"
 
 #include "card/CardPath.h"
+#include "platform/AtomicFile.h"
+
+#include <QString>
 
 #include <openssl/evp.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-struct DigestContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
 constexpr int kMaxPathUnits = 1023; // the path buffer holds 1024 UTF-16 code units with the terminator
-constexpr size_t kReadBlock = 64 * 1024;
+constexpr std::size_t kReadBlock = 256 * 1024;
 
 } // namespace
+
+CMd5::CMd5() : m_context(EVP_MD_CTX_new()) {
+    m_ok = m_context != nullptr && EVP_DigestInit_ex(m_context, EVP_md5(), nullptr) == 1;
+}
+
+CMd5::~CMd5() {
+    EVP_MD_CTX_free(m_context);
+}
+
+void CMd5::Update(const void* data, std::size_t size) {
+    m_ok = m_ok && EVP_DigestUpdate(m_context, data, size) == 1;
+}
+
+bool CMd5::Final(unsigned char digest[16]) {
+    unsigned char result[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!m_ok || EVP_DigestFinal_ex(m_context, result, &length) != 1 || length != 16)
+        return false;
+    std::memcpy(digest, result, 16);
+    return true;
+}
+
+bool ComputeMd5(int fd, unsigned char digest[16]) {
+    CMd5 md5;
+    std::vector<unsigned char> block(kReadBlock);
+    for (;;) {
+        const ssize_t count = ::read(fd, block.data(), block.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return false;
+        if (count == 0)
+            break;
+        md5.Update(block.data(), static_cast<std::size_t>(count));
+    }
+    return md5.Final(digest);
+}
 
 bool ComputeFileMd5(const char* utf8Path, unsigned char digest[16]) {
     const QString path = QString::fromUtf8(utf8Path);
     if (path.size() > kMaxPathUnits)
         return false;
-
-    std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1)
-        return false;
-
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(CardFilePath(path).c_str(), "rb"));
-    if (!file)
-        return false;
-    std::vector<unsigned char> block(kReadBlock);
-    size_t count = 0;
-    while ((count = std::fread(block.data(), 1, block.size(), file.get())) > 0) {
-        if (EVP_DigestUpdate(context.get(), block.data(), count) != 1)
-            return false;
-    }
-    if (std::ferror(file.get()))
-        return false;
-
-    unsigned char result[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), result, &length) != 1 || length != 16)
-        return false;
-    std::memcpy(digest, result, 16);
-    return true;
+    const platform::CFileHandle file = platform::OpenRegularFile(CardFilePath(path));
+    return file.IsOpen() && ComputeMd5(file.Get(), digest);
 }

@@ -25,18 +25,23 @@ bool Upload(LogUploadWalk& walk, const std::string& fileName) {
     return status >= 200 && status <= 299;
 }
 
-void AnnounceDirectory(LogUploadWalk& walk, const std::filesystem::path& directory) {
+// A folder counts as announced only when the server accepted it with a 2xx status: otherwise its files
+// would be filed under the folder announced before.
+bool AnnounceDirectory(LogUploadWalk& walk, const std::filesystem::path& directory) {
     const QString value = QString::fromStdString(directory.lexically_relative(walk.root).generic_string());
     CHttpRequest& request = walk.request;
     request.ClearFields();
     request.AddField(QStringLiteral("dir=") + FormValue(value));
     request.SetUrl(server::ScriptUrl(server::kLogSetDirScript).toUtf8().constData());
-    request.Perform(); // the announcement's outcome does not matter
+    const long status = request.Perform() == 0 ? request.ResponseStatus() : 0;
+    return status >= 200 && status <= 299;
 }
 
 } // namespace
 
 QString LogRoot(const QString& programPath) {
+    if (programPath.isEmpty())
+        return {}; // never the file system's own /logs
     return QFileInfo(programPath).absolutePath() + QStringLiteral("/logs");
 }
 
@@ -44,10 +49,13 @@ void UploadLogDirectory(LogUploadWalk& walk, const QString& name, const QString&
     CFolderVisit visit(name);
     if (!visit.Entered())
         return;
+    bool announced = true;
     if (walk.root.empty())
         walk.root = visit.Here(); // the root's own files go out without an announcement
     else
-        AnnounceDirectory(walk, visit.Here());
+        announced = AnnounceDirectory(walk, visit.Here());
+    if (!announced)
+        walk.failed = true; // its files stay on the card for the next update
 
     // Files before folders: a folder's files go out right after its announcement, before a subfolder
     // announces itself, so the server files every log under its own folder.
@@ -60,7 +68,7 @@ void UploadLogDirectory(LogUploadWalk& walk, const QString& name, const QString&
             UploadLogDirectory(walk, QString::fromStdString(fileName), pattern);
             continue;
         }
-        if (!entry.is_regular_file(error))
+        if (!announced || !entry.is_regular_file(error))
             continue;
         if (!Upload(walk, fileName))
             walk.failed = true;

@@ -1,14 +1,13 @@
 #include "card/ReportStyleSheet.h"
 
-#include "card/CardPath.h"
 #include "card/FolderVisit.h"
 #include "platform/AtomicFile.h"
 
-#include <QFile>
+#include <QStringList>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -16,13 +15,13 @@ namespace {
 
 constexpr char kStyleSheet[] = "table.css";
 
-// Copies with overwriting, under a temporary name and a rename; the result is not needed.
+// Copies with overwriting, block by block under a temporary name and a rename; only a regular file
+// reached without a link is read. The result is not needed.
 void CopyReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    QFile source(QString::fromStdString(from.string()));
-    if (!source.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray content = source.readAll();
-    platform::WriteFileAtomically(to, content.constData(), static_cast<size_t>(content.size()));
+    const platform::CFileHandle source = platform::OpenRegularFile(from);
+    platform::CAtomicFile target;
+    if (source.IsOpen() && target.Create(to) && target.WriteFrom(source.Get()))
+        target.Commit();
 }
 
 } // namespace
@@ -33,8 +32,7 @@ void InstallReportStyleSheet() {
     if (error)
         return;
     PropagateStyleSheet(current / "Reports", QStringLiteral("Reports"));
-    for (const char* folder : {"AppData", "AppData/Farrow", "AppData/Farrow/Reports"})
-        ::mkdir(folder, 0777);
+    CreateParentDirectories(QStringLiteral("AppData\\Farrow\\Reports\\table.css"));
     CopyReplacing("Reports/table.css", "AppData/Farrow/Reports/table.css");
 }
 
@@ -51,19 +49,25 @@ void PropagateStyleSheet(const std::filesystem::path& source, const QString& nam
         if (entry.is_directory(error))
             PropagateStyleSheet(source, QString::fromStdString(entry.path().filename().string()));
         else if (!isSource && entry.path().filename() == kStyleSheet)
-            CopyReplacing(source / kStyleSheet, here / kStyleSheet);
+            CopyReplacing(source / kStyleSheet, kStyleSheet); // into the folder entered, by a relative name
     }
 }
 
 bool CreateParentDirectories(const QString& path) {
-    QString prefix;
-    const qsizetype end = std::min<qsizetype>(path.size(), 248);
-    for (qsizetype i = 0; i < end; ++i) {
-        if (path[i] == u'\\') {
-            if (::mkdir(CardFilePath(prefix).c_str(), 0777) != 0 && errno != EEXIST)
-                return true;
-        }
-        prefix += path[i];
+    QString folders = path.left(248);
+    const QStringList parts = folders.replace(u'/', u'\\').split(u'\\');
+    // Each folder is made inside the one before it, opened without following a link.
+    platform::CFileHandle folder(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        if (parts[i].isEmpty() || parts[i] == u".")
+            continue;
+        const QByteArray name = parts[i].toUtf8();
+        if (!folder.IsOpen() || name == ".." ||
+            (::mkdirat(folder.Get(), name.constData(), 0777) != 0 && errno != EEXIST))
+            return true;
+        // A name that exists but is no folder counts as there: the next folder, or the file, fails.
+        folder = platform::CFileHandle(
+            ::openat(folder.Get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     return false;
 }

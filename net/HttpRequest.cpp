@@ -4,6 +4,17 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+namespace {
+
+long SecondsSetting(const char* name, long fallback) {
+    bool isNumber = false;
+    const long seconds = qEnvironmentVariableIntValue(name, &isNumber);
+    return isNumber && seconds > 0 ? seconds : fallback;
+}
+
+} // namespace
 
 CHttpRequest::CHttpRequest() {
     curl_global_init(CURL_GLOBAL_ALL);
@@ -13,6 +24,12 @@ CHttpRequest::CHttpRequest() {
     curl_easy_setopt(m_hCurl, CURLOPT_USERAGENT, "brell-updater/1.0");
     // Cookie engine on, in memory only: no file is read or written.
     curl_easy_setopt(m_hCurl, CURLOPT_COOKIEFILE, "");
+    // A silent server or a dead link ends the exchange as a cut connection does. No signals: the
+    // time-outs run on a worker thread.
+    curl_easy_setopt(m_hCurl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_hCurl, CURLOPT_CONNECTTIMEOUT, SecondsSetting("QUELMAR_CONNECT_TIMEOUT", 30));
+    curl_easy_setopt(m_hCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(m_hCurl, CURLOPT_LOW_SPEED_TIME, SecondsSetting("QUELMAR_STALL_TIMEOUT", 60));
 }
 
 CHttpRequest::~CHttpRequest() {
@@ -25,9 +42,11 @@ CHttpRequest::~CHttpRequest() {
 size_t CHttpRequest::WriteToResponse(char* data, size_t size, size_t count, void* context) {
     auto* self = static_cast<CHttpRequest*>(context);
     const size_t n = size * count;
+    if (self->m_sink)
+        return self->m_sink(data, n) ? n : 0;
     const size_t newSize = self->m_nResponseSize + n;
-    if (newSize >= UINT32_MAX)
-        return 0; // more than the size field can count: end the transfer as failed
+    if (newSize > kMaxResponseSize)
+        return 0; // any other count than n ends the transfer with an error
     auto* grown = static_cast<char*>(std::realloc(self->m_pResponse, newSize + 1));
     if (grown == nullptr)
         return 0; // out of memory: any other count than n ends the transfer with an error
@@ -115,6 +134,10 @@ void CHttpRequest::SetProgressFunction(ProgressFunction callback, void* context)
     curl_easy_setopt(m_hCurl, CURLOPT_NOPROGRESS, 0L);
 }
 
+void CHttpRequest::SetBodySink(BodySink sink) {
+    m_sink = std::move(sink);
+}
+
 void CHttpRequest::FreeForm() {
     curl_mime_free(m_pForm);
     m_pForm = nullptr;
@@ -141,8 +164,9 @@ int CHttpRequest::Perform() {
     if (result == CURLE_OK)
         result = curl_easy_perform(m_hCurl);
 
-    // Parts never outlive an exchange, sent or not.
+    // Parts and the sink never outlive an exchange, sent or not.
     FreeForm();
+    m_sink = nullptr;
     return static_cast<int>(result);
 }
 

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 typedef void CURL;
 struct curl_mime;
@@ -16,8 +18,14 @@ enum class FormPartKind {
     CopyContents, // value: a zero-terminated text sent as the part's content
 };
 
-// One HTTP exchange after another on one libcurl handle, with the whole response body in memory.
-// Cookies the server sets are kept for the object's life and sent with its later requests.
+// Receives a response body chunk by chunk in place of memory; false ends the transfer as failed.
+using BodySink = std::function<bool(const char* data, std::size_t size)>;
+
+// One HTTP exchange after another on one libcurl handle, the response body in memory (at most
+// kMaxResponseSize bytes) or handed to a sink. Cookies the server sets are kept for the object's life
+// and sent with its later requests. Every exchange gives up when no connection is made within the
+// connect time-out (30 s) or no byte moves for the stall time-out (60 s); QUELMAR_CONNECT_TIMEOUT and
+// QUELMAR_STALL_TIMEOUT (seconds) change them.
 class CHttpRequest {
 public:
     CHttpRequest();
@@ -39,6 +47,8 @@ public:
     void ClearFields();
 
     void SetProgressFunction(ProgressFunction callback, void* context);
+    // The body of the next exchange goes to the sink instead of memory; Perform forgets the sink.
+    void SetBodySink(BodySink sink);
 
     // Runs one exchange: the fields as a url-encoded POST when there are any, otherwise the parts as a
     // multipart POST, otherwise a GET. Returns 0 when the exchange completed, whatever its HTTP status.
@@ -52,6 +62,10 @@ public:
     // The body of the last response, followed by a zero byte; null when nothing was received.
     char* m_pResponse = nullptr;
     std::uint32_t m_nResponseSize = 0;
+
+    // A body in memory larger than this ends the exchange as failed: the largest answer the system
+    // reads whole is a list of 65535 entries (18.6 MB); files go to a sink.
+    static constexpr std::uint32_t kMaxResponseSize = 32 * 1024 * 1024;
 
 private:
     static constexpr int kUrlSize = 500;
@@ -71,4 +85,5 @@ private:
     curl_mime* m_pForm = nullptr;
     ProgressFunction m_progress = nullptr;
     void* m_progressContext = nullptr;
+    BodySink m_sink;
 };

@@ -14,9 +14,11 @@
 #include <sodium.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,14 +91,33 @@ int Serve(const DataFolder& data, const std::vector<std::string>& options) {
     return 0;
 }
 
+// The version a signed client names in its trailer: "QLMRSIG2", the version (4 bytes, little-endian),
+// the key id (8 bytes) and the signature (64 bytes) end the file. The client checks the signature.
+std::optional<std::uint32_t> SignedClientVersion(const std::string& file) {
+    constexpr std::streamoff kTrailerSize = 8 + 4 + 8 + 64;
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in || in.tellg() < kTrailerSize)
+        return std::nullopt;
+    in.seekg(-kTrailerSize, std::ios::end);
+    unsigned char head[12];
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head, "QLMRSIG2", 8) != 0)
+        return std::nullopt;
+    return head[8] | (head[9] << 8) | (head[10] << 16) | (static_cast<std::uint32_t>(head[11]) << 24);
+}
+
 int PublishClient(const DataFolder& data, const std::string& version, const std::string& file) {
+    const auto signedVersion = SignedClientVersion(file);
+    if (!signedVersion)
+        return Fail(file + ": not a signed client (quelmar-sign sign KEYFILE FILE VERSION)");
+    if (version != std::to_string(*signedVersion))
+        return Fail(file + ": signed as version " + std::to_string(*signedVersion) + ", not " + version);
     std::error_code error;
     std::filesystem::create_directories(data.ClientFile().parent_path(), error);
     std::filesystem::copy_file(file, data.ClientFile(), std::filesystem::copy_options::overwrite_existing, error);
     if (error)
         return Fail(file + ": " + error.message());
-    std::ofstream(data.ClientVersion()) << std::stoi(version) << "\n";
-    std::printf("published client version %s\n", version.c_str());
+    std::ofstream(data.ClientVersion()) << *signedVersion << "\n";
+    std::printf("published client version %u\n", *signedVersion);
     return 0;
 }
 

@@ -1,8 +1,11 @@
 // Signs client releases for the self-update.
 //
 //   quelmar-sign keygen <secret-key-file>     makes a key pair; prints the public key (hex) to trust
-//   quelmar-sign sign <secret-key-file> <file> appends the signature trailer to the file
-//   quelmar-sign verify <public-key-hex> <file> exit status 0 when the file's signature is valid
+//   quelmar-sign sign <secret-key-file> <file> <version>
+//                                              appends the signature trailer, binding the client's
+//                                              version number (310 for 3.1.0) to the file
+//   quelmar-sign verify <public-key-hex> <file> exit status 0 and the signed version printed when the
+//                                              file's signature is valid
 #include "platform/CodeSignature.h"
 
 #include <QByteArray>
@@ -18,7 +21,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: quelmar-sign keygen <secret-key-file>\n"
-                         "       quelmar-sign sign <secret-key-file> <file>\n"
+                         "       quelmar-sign sign <secret-key-file> <file> <version>\n"
                          "       quelmar-sign verify <public-key-hex> <file>\n");
     return 2;
 }
@@ -39,25 +42,32 @@ int KeyGen(const char* secretKeyFile) {
     return 0;
 }
 
-int Sign(const char* secretKeyFile, const char* target) {
+int Sign(const char* secretKeyFile, const char* target, const char* versionText) {
+    bool isNumber = false;
+    const uint version = QByteArray(versionText).toUInt(&isNumber);
+    if (!isNumber || version == 0) {
+        std::fprintf(stderr, "%s: not a version number\n", versionText);
+        return 1;
+    }
     QFile keyFile(QString::fromLocal8Bit(secretKeyFile));
-    QFile file(QString::fromLocal8Bit(target));
-    if (!keyFile.open(QIODevice::ReadOnly) || !file.open(QIODevice::ReadWrite)) {
-        std::fprintf(stderr, "cannot read the key or open the file\n");
+    if (!keyFile.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "%s: cannot be read\n", secretKeyFile);
         return 1;
     }
-    const auto trailer = platform::SignatureTrailer(file.readAll(), QByteArray::fromHex(keyFile.readAll().trimmed()));
-    if (!trailer) {
-        std::fprintf(stderr, "%s: not a secret key\n", secretKeyFile);
+    if (!platform::SignFile(target, version, QByteArray::fromHex(keyFile.readAll().trimmed()))) {
+        std::fprintf(stderr, "cannot sign %s with %s\n", target, secretKeyFile);
         return 1;
     }
-    file.seek(file.size());
-    return file.write(*trailer) == trailer->size() && file.flush() ? 0 : 1;
+    return 0;
 }
 
 int Verify(const char* publicKeyHex, const char* target) {
     const QByteArray key = QByteArray::fromHex(publicKeyHex);
-    return platform::VerifySignedFile(target, {key}) ? 0 : 1;
+    const auto version = platform::VerifySignedFile(target, {key});
+    if (!version)
+        return 1;
+    std::printf("%u\n", *version);
+    return 0;
 }
 
 } // namespace
@@ -68,8 +78,8 @@ int main(int argc, char** argv) {
     const QByteArray command = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     if (command == "keygen" && argc == 3)
         return KeyGen(argv[2]);
-    if (command == "sign" && argc == 4)
-        return Sign(argv[2], argv[3]);
+    if (command == "sign" && argc == 5)
+        return Sign(argv[2], argv[3], argv[4]);
     if (command == "verify" && argc == 4)
         return Verify(argv[2], argv[3]);
     return Usage();

@@ -1,5 +1,6 @@
 #include "update/ClientSelfUpdate.h"
 
+#include "core/ClientVersion.h"
 #include "core/JobMessages.h"
 #include "core/MessageCatalog.h"
 #include "core/ProgressRecords.h"
@@ -18,12 +19,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 
 namespace {
 
 // Text 58's number when the new client's file cannot be created: no list entry is involved.
 constexpr int kNewClientFileNumber = 0;
+// No client is larger: a body that does not end fills neither the card nor the memory.
+constexpr std::uint64_t kMaxDownloadSize = 2ull * 1024 * 1024 * 1024;
 
 std::string NewClientName() {
     return (QStringLiteral("new_") + platform::ClientFileName()).toStdString();
@@ -52,22 +56,37 @@ bool DownloadClient(UpdateJob& job, CHttpRequest& clientRequest, const QByteArra
     ProgressRecords().EditFileStep([](FileStepRecord& step) { step.statusText = MessageString(52); });
     ProgressRecords().PostFileStep(window, true);
 
+    // The body streams into the file as it arrives, never more than kMaxDownloadSize bytes.
+    const std::string newClient = NewClientName();
+    platform::CAtomicFile file;
+    if (!file.Create(newClient)) {
+        window.MessageBox(FormatText(MessageString(58), {kNewClientFileNumber}), MB_OK);
+        return false;
+    }
+    std::uint64_t received = 0;
+    bool written = true;
+    clientRequest.SetBodySink([&](const char* data, std::size_t size) {
+        received += size;
+        written = file.Write(data, size);
+        return written && received <= kMaxDownloadSize;
+    });
     clientRequest.SetProgressFunction(&ReportClientProgress, &job);
     clientRequest.SetUrl(address.constData());
     // An error page is no client: only a 2xx answer counts as downloaded.
     const long status = clientRequest.Perform() == 0 ? clientRequest.ResponseStatus() : 0;
+    if (!written || (status >= 200 && status <= 299 && !file.Commit())) {
+        window.MessageBox(FormatText(MessageString(58), {kNewClientFileNumber}), MB_OK);
+        return false;
+    }
     if (status < 200 || status > 299) {
         window.MessageBox(MessageString(53), MB_OK);
         return false;
     }
-
-    const std::string newClient = NewClientName();
-    if (!platform::WriteFileAtomically(newClient, clientRequest.m_pResponse, clientRequest.m_nResponseSize)) {
-        window.MessageBox(FormatText(MessageString(58), {kNewClientFileNumber}), MB_OK);
-        return false;
-    }
-    if (!platform::VerifySignedFile(newClient)) {
-        ::unlink(newClient.c_str()); // never started
+    // Only a client signed by a trusted publisher, and newer than this one, is ever started: an older
+    // or the same version would downgrade the tool or hand over to itself without end.
+    const auto version = platform::VerifySignedFile(newClient);
+    if (!version || *version <= static_cast<std::uint32_t>(ClientVersionNumber())) {
+        ::unlink(newClient.c_str());
         window.MessageBox(MessageString(53), MB_OK);
         return false;
     }

@@ -9,6 +9,11 @@
 #include "net/ServerAddresses.h"
 #include "platform/AtomicFile.h"
 
+#include <QTemporaryFile>
+
+#include <unistd.h>
+
+#include <cstdint>
 #include <filesystem>
 
 namespace {
@@ -16,6 +21,7 @@ namespace {
 const QByteArray kPdfAnswer = QByteArrayLiteral("PDF AT: http://");
 constexpr qsizetype kAddressOffset = 8; // after "PDF AT: "
 constexpr qsizetype kMaxDefaultName = 99;
+constexpr std::uint64_t kMaxManualSize = 2ull * 1024 * 1024 * 1024;
 
 // The address's last segment: from the third character from the end back to the last "/".
 QString DefaultFileName(const QByteArray& answer) {
@@ -67,19 +73,31 @@ int DownloadManual(UpdateJob& job) {
     if (posted)
         ProgressRecords().WaitForFileStepTaken();
 
+    // The PDF streams into an unnamed temporary file (never whole in memory, never more than
+    // kMaxManualSize bytes) and is copied where the user chooses.
+    QTemporaryFile pdf;
+    if (!pdf.open()) {
+        window.MessageBox(MessageString(67), MB_OK);
+        return 0;
+    }
+    std::uint64_t received = 0;
+    pdfRequest.SetBodySink([&](const char* data, std::size_t size) {
+        received += size;
+        return received <= kMaxManualSize && pdf.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
+    });
     pdfRequest.SetProgressFunction(&ReportClientProgress, &job);
     pdfRequest.SetUrl(answer.mid(kAddressOffset).constData());
     // An error page is no manual: only a 2xx answer counts as downloaded.
     const long status = pdfRequest.Perform() == 0 ? pdfRequest.ResponseStatus() : 0;
-    if (status < 200 || status > 299) {
+    if (status < 200 || status > 299 || !pdf.flush() || ::lseek(pdf.handle(), 0, SEEK_SET) != 0) {
         window.MessageBox(MessageString(53), MB_OK);
         return 0;
     }
 
     QString path;
     if (window.RunSaveDialog(defaultName, path)) {
-        const std::filesystem::path file(path.toStdString());
-        if (!platform::WriteFileAtomically(file, pdfRequest.m_pResponse, pdfRequest.m_nResponseSize))
+        platform::CAtomicFile file;
+        if (!file.Create(std::filesystem::path(path.toStdString())) || !file.WriteFrom(pdf.handle()) || !file.Commit())
             window.MessageBox(MessageString(67), MB_OK);
         else if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
             window.OpenDocument(path);

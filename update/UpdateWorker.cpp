@@ -14,13 +14,17 @@
 #include "net/HttpRequest.h"
 #include "net/ProxyDiscovery.h"
 #include "net/ServerAddresses.h"
+#include "platform/AtomicFile.h"
 #include "update/ClientSelfUpdate.h"
 #include "update/LoginForm.h"
+
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -51,6 +55,7 @@ private:
 
     void Register();
     int UpdateFiles();
+    void RemoveInterruptedWrites() const;
     bool EntryStep(int i);
     bool IsUpToDate(FileEntry& entry);
 
@@ -158,8 +163,12 @@ int CUpdateRun::UpdateFiles() {
     for (int i = 0; i < m_count; ++i)
         m_entries[i] = DecodeFileEntry(answer + 4 + kFileEntrySize * static_cast<std::size_t>(i), ByteOrder::BigEndian);
 
-    LogUploadWalk logWalk(m_request);
-    UploadLogDirectory(logWalk, LogRoot(m_job.programPath), QStringLiteral("*.*"));
+    RemoveInterruptedWrites();
+    const QString logRoot = LogRoot(m_job.programPath);
+    if (!logRoot.isEmpty()) {
+        LogUploadWalk logWalk(m_request);
+        UploadLogDirectory(logWalk, logRoot, QStringLiteral("*.*"));
+    }
 
     m_verDat.Open(); // a card without one counts as empty
     m_request.SetProgressFunction(&ReportByteProgress, &m_job);
@@ -195,40 +204,58 @@ int CUpdateRun::UpdateFiles() {
         Box(61, MB_ICONWARNING);
         return 0;
     }
-    m_job.succeeded = true;
-    if (m_downloads > 0) {
-        WritePassIni(m_job.serial, m_job.password);
-        WriteVerDat(m_entries.get(), m_count);
+    if (m_downloads == 0) {
+        m_job.succeeded = true;
         if (!m_job.batch)
-            Box(63, MB_ICONINFORMATION);
-    } else if (!m_job.batch) {
-        Box(50, MB_ICONINFORMATION);
+            Box(50, MB_ICONINFORMATION);
+        return 0;
     }
+    // Without its records the card is checked against stale ones next time: a failed job.
+    const bool passWritten = WritePassIni(m_job.serial, m_job.password);
+    const bool verWritten = WriteVerDat(m_entries.get(), m_count);
+    if (!passWritten || !verWritten) {
+        Box(61, MB_ICONWARNING);
+        return 0;
+    }
+    m_job.succeeded = true;
+    if (!m_job.batch)
+        Box(63, MB_ICONINFORMATION);
     return 0;
+}
+
+// Temporary files that an interrupted job left where this one writes: the card's root, the folders of
+// the listed files and the style sheet's second folder.
+void CUpdateRun::RemoveInterruptedWrites() const {
+    std::set<std::filesystem::path> folders = {".", "AppData/Farrow/Reports"};
+    for (int i = 0; i < m_count; ++i) {
+        const std::string_view name = EntryName(m_entries[i]);
+        if (name.size() < sizeof m_entries[i].name && IsPlainCardPath(name))
+            folders.insert(CardFilePath(name).parent_path());
+    }
+    for (const auto& folder : folders)
+        platform::RemoveTemporaryFiles(folder);
 }
 
 bool CUpdateRun::IsUpToDate(FileEntry& entry) {
     const std::string_view name = EntryName(entry);
     if (name.size() >= sizeof entry.name || !IsPlainCardPath(name))
         return false; // never looked at: the download refuses it
-    const std::string path(name);
-    std::error_code error;
-    std::uintmax_t cardSize = std::filesystem::file_size(CardFilePath(name), error);
-    if (error)
-        cardSize = 0;
-    if (cardSize != entry.size)
+    // A missing file, a link or anything but a regular file is due: the write then refuses the last two.
+    const platform::CFileHandle file = platform::OpenRegularFile(CardFilePath(name));
+    struct stat info;
+    if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0 || static_cast<std::uintmax_t>(info.st_size) != entry.size)
         return false;
 
     unsigned char digest[16];
     if (entry.byRevision == 0)
-        return ComputeFileMd5(path.c_str(), digest) && std::memcmp(digest, entry.digest, 16) == 0;
+        return ComputeMd5(file.Get(), digest) && std::memcmp(digest, entry.digest, 16) == 0;
 
     if (!m_verDat.IsOpen())
         return false;
     const auto recorded = m_verDat.Find(name);
     if (!recorded || std::memcmp(recorded->revision, entry.revision, sizeof entry.revision) != 0)
         return false;
-    if (!ComputeFileMd5(path.c_str(), digest) || std::memcmp(digest, recorded->digest, 16) != 0)
+    if (!ComputeMd5(file.Get(), digest) || std::memcmp(digest, recorded->digest, 16) != 0)
         return false;
     std::memcpy(entry.digest, digest, 16); // "ver.dat" goes on recording what the card holds
     return true;
@@ -271,37 +298,40 @@ bool CUpdateRun::EntryStep(int i) {
     AppendStatus(MessageString(64) + displayName);
     PostFileStep();
 
-    if (m_request.Perform() != 0) {
+    // The content streams to a temporary file as it arrives and replaces the card's file only when whole.
+    CDeviceFile file(name, entry.size, entry.byRevision == 0 ? entry.digest : nullptr);
+    m_request.SetBodySink([&file](const char* data, std::size_t size) { return file.Accept(data, size); });
+    if (m_request.Perform() != 0 && !file.Stopped()) {
         Box(55, MB_OK);
         return false;
     }
-    const std::size_t size = m_request.m_nResponseSize;
-    if (size < 3) {
+    if (file.AnswerSize() < 3) {
         Box(56, MB_OK);
         return false;
     }
-    AppendStatus(FormatText(MessageString(59), {static_cast<long long>(size - 2)}));
+    AppendStatus(FormatText(MessageString(59), {static_cast<long long>(file.AnswerSize() - 2)}));
     PostFileStep();
-    if (m_request.m_pResponse[0] != 'B' || m_request.m_pResponse[1] != 'F') {
+    if (!file.HasMarker()) {
         Box(57, MB_OK);
         return false;
     }
-    // Only plain paths below the card's root are written; a name that fills its whole field is refused.
-    if (name.size() >= sizeof entry.name || !IsPlainCardPath(name) || PassesThroughLink(name)) {
-        Box(FormatText(MessageString(58), {i + 1}), MB_OK);
-        return false;
-    }
-    if (CreateParentDirectories(displayName.left(248))) {
+    // Only plain paths below the card's root, never the tool's own file and never through a link.
+    if (file.CreationFault() == CDeviceFile::Fault::Folder) {
         Box(FormatText(MessageString(58), {1001 + i}), MB_OK);
         return false;
     }
-    if (!WriteDeviceFile(name, m_request.m_pResponse + 2, size - 2)) {
+    unsigned char digest[16];
+    const CDeviceFile::Outcome outcome =
+        file.CreationFault() == CDeviceFile::Fault::None ? file.Commit(digest) : CDeviceFile::Outcome::NotWritten;
+    if (outcome == CDeviceFile::Outcome::NotWritten) {
         Box(FormatText(MessageString(58), {i + 1}), MB_OK);
         return false;
     }
-    unsigned char digest[16];
-    if (ComputeFileMd5(std::string(name).c_str(), digest))
-        std::memcpy(entry.digest, digest, 16); // what was written, not what the server announced
+    if (outcome == CDeviceFile::Outcome::Incomplete) {
+        Box(51, MB_OK);
+        return false;
+    }
+    std::memcpy(entry.digest, digest, 16); // what was written, not what the server announced
 
     AppendStatus(MessageString(60));
     ProgressRecords().EditFileStep([](FileStepRecord& step) { ++step.filesDone; });

@@ -91,7 +91,8 @@ TEST_F(LogUploadTest, FailedUploadKeepsItAndEverythingAfterItOnTheCard) {
 
 TEST_F(LogUploadTest, BrokenExchangeCountsAsFailedUpload) {
     card.Write("logs/a.txt", "A");
-    server.Respond("logupload.php", Response{200, std::string(50000, 'x'), {}, true});
+    server.Respond("logupload.php",
+                   Response{200, std::string(50000, 'x'), {}, FakeUpdateServer::Delivery::CutWithLength});
     Walk();
     EXPECT_TRUE(failed);
     EXPECT_EQ(card.Read("logs/a.txt"), "A");
@@ -116,6 +117,25 @@ TEST_F(LogUploadTest, DotNamesCauseNoRequest) {
     UploadLogDirectory(walk, QStringLiteral(".."), QStringLiteral("*.*"));
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_TRUE(card.Exists("a.txt"));
+}
+
+TEST_F(LogUploadTest, FolderTheServerRefusesKeepsItsFiles) {
+    card.Write("logs/2013/a.txt", "A");
+    card.Write("logs/2014/b.txt", "B");
+    server.SetHandler([](const FakeUpdateServer::Request& request) {
+        const bool refused = request.body == "dir=2013";
+        return Response{refused ? 403 : 200, refused ? "no" : "ok", {}};
+    });
+    EXPECT_EQ(Walk(), (std::vector<std::string>{"setdir dir=2013", "setdir dir=2014", "upload b.txt=B name=b.txt"}))
+        << "nothing of the refused folder goes out, so nothing lands in the folder announced before";
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(card.Read("logs/2013/a.txt"), "A");
+    EXPECT_EQ(card.Read("logs/2014/b.txt"), "B") << "after a failure nothing is deleted";
+}
+
+TEST(LogRootTest, NoProgramPathNoLogRoot) {
+    EXPECT_EQ(LogRoot(QString()), QString());
+    EXPECT_EQ(LogRoot(QStringLiteral("/media/card/quelmar")), QStringLiteral("/media/card/logs"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -38,6 +39,23 @@ TEST(ReportStyleSheetTest, OverwritesTheSecondReportFolderAndFollowsNoLink) {
     InstallReportStyleSheet();
     EXPECT_EQ(card.Read("AppData/Farrow/Reports/table.css"), "new");
     EXPECT_EQ(card.Read("elsewhere/table.css"), "keep");
+}
+
+TEST(ReportStyleSheetTest, LinksOnTheSecondFolderPathAreNeitherFollowedNorReplaced) {
+    for (const char* link : {"AppData", "AppData/Farrow", "AppData/Farrow/Reports"}) {
+        SCOPED_TRACE(link);
+        TempCard card;
+        card.Write("Reports/table.css", "new");
+        card.Write("outside/keep.txt", "keep");
+        const std::filesystem::path at = card.Root() / link;
+        std::filesystem::create_directories(at.parent_path());
+        std::filesystem::create_directory_symlink(card.Root() / "outside", at);
+        InstallReportStyleSheet();
+        EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(card.Root() / "outside"),
+                                                     std::filesystem::directory_iterator()),
+                  std::vector<std::filesystem::path>{card.Root() / "outside" / "keep.txt"});
+        EXPECT_TRUE(std::filesystem::is_symlink(at));
+    }
 }
 
 TEST(ReportStyleSheetTest, MissingReportsFolderChangesNothingButTheSecondFolder) {

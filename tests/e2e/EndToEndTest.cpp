@@ -156,7 +156,8 @@ protected:
         trustedKey = QString::fromUtf8(keygen.readAllStandardOutput()).trimmed();
         const fs::path next = root / "quelmar-next";
         fs::copy_file(QUELMAR_NEXT_BIN, next);
-        EXPECT_EQ(QProcess::execute(QStringLiteral(QUELMAR_SIGN_BIN), {QStringLiteral("sign"), Path(key), Path(next)}),
+        EXPECT_EQ(QProcess::execute(QStringLiteral(QUELMAR_SIGN_BIN),
+                                    {QStringLiteral("sign"), Path(key), Path(next), QStringLiteral("311")}),
                   0);
         return Path(next);
     }
@@ -255,12 +256,17 @@ TEST_F(EndToEndTest, SignedNewerClientReplacesTheToolAndRunsItsOwnUpdate) {
     ExpectCardMatchesCatalog();
 }
 
-TEST_F(EndToEndTest, UnsignedClientIsRefused) {
+TEST_F(EndToEndTest, ClientSignedByAnUntrustedKeyIsRefused) {
     SignedNextClient(); // trusts a key that did not sign what is published
-    const fs::path unsigned_ = root / "unsigned-next";
-    fs::copy_file(QUELMAR_NEXT_BIN, unsigned_);
+    const fs::path forged = root / "forged-next";
+    const fs::path forgerKey = root / "forger.key";
+    fs::copy_file(QUELMAR_NEXT_BIN, forged);
+    ASSERT_EQ(QProcess::execute(QStringLiteral(QUELMAR_SIGN_BIN), {QStringLiteral("keygen"), Path(forgerKey)}), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral(QUELMAR_SIGN_BIN),
+                                {QStringLiteral("sign"), Path(forgerKey), Path(forged), QStringLiteral("311")}),
+              0);
     ASSERT_EQ(QProcess::execute(QStringLiteral(QUELMAR_SERVER_BIN),
-                                {QStringLiteral("publish-client"), Path(data), QStringLiteral("311"), Path(unsigned_)}),
+                                {QStringLiteral("publish-client"), Path(data), QStringLiteral("311"), Path(forged)}),
               0);
     const QByteArray tool = ReadFile(card / "quelmar");
     const ToolRun run = Tool();
@@ -268,6 +274,19 @@ TEST_F(EndToEndTest, UnsignedClientIsRefused) {
     EXPECT_TRUE(run.errors.contains(u"Error downloading data")) << run.errors.toStdString();
     EXPECT_FALSE(fs::exists(card / "new_quelmar"));
     EXPECT_EQ(ReadFile(card / "quelmar"), tool);
+}
+
+TEST_F(EndToEndTest, PublishingTakesOnlyTheSignedVersion) {
+    const QString next = SignedNextClient();
+    const fs::path unsigned_ = root / "unsigned-next";
+    fs::copy_file(QUELMAR_NEXT_BIN, unsigned_);
+    for (const auto& [version, file] :
+         {std::pair{QStringLiteral("312"), next}, {QStringLiteral("311"), Path(unsigned_)}})
+        EXPECT_EQ(QProcess::execute(QStringLiteral(QUELMAR_SERVER_BIN),
+                                    {QStringLiteral("publish-client"), Path(data), version, file}),
+                  1)
+            << version.toStdString();
+    EXPECT_FALSE(fs::exists(data / "client" / "quelmar"));
 }
 
 } // namespace

@@ -200,7 +200,8 @@ TEST_F(HttpRequestTest, ProxyTooLongOrEmptyIsIgnored) {
 }
 
 TEST_F(HttpRequestTest, BrokenTransferFails) {
-    server.Respond("get.php", FakeUpdateServer::Response{200, std::string(100000, 'B'), {}, true});
+    server.Respond("get.php", FakeUpdateServer::Response{
+                                  200, std::string(100000, 'B'), {}, FakeUpdateServer::Delivery::CutWithLength});
     CHttpRequest request;
     request.SetUrl(Url("script/get.php").c_str());
     request.AddField(QStringLiteral("f=0"));

@@ -2,6 +2,11 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 const char kReadyPath[] = "/fake-server-ready";
@@ -38,22 +43,7 @@ FakeUpdateServer::FakeUpdateServer() : m_server(std::make_unique<httplib::Server
                 return true;
             });
         }
-        const Response answer = Answer(request);
-        out.status = answer.status;
-        for (const auto& [name, value] : answer.headers)
-            out.set_header(name, value);
-        if (answer.cutMidBody) {
-            auto body = std::make_shared<std::string>(answer.body);
-            out.set_content_provider(body->size(), "application/octet-stream",
-                                     [body](size_t offset, size_t, httplib::DataSink& sink) {
-                                         if (offset > 0)
-                                             return false; // the rest never comes: the connection closes
-                                         sink.write(body->data(), body->size() / 2);
-                                         return true;
-                                     });
-        } else {
-            out.set_content(answer.body, "text/html");
-        }
+        Deliver(Answer(request), out);
     };
     m_server->Post(".*", serve);
     m_server->Get(".*", [serve](const httplib::Request& in, httplib::Response& out) {
@@ -68,8 +58,65 @@ FakeUpdateServer::FakeUpdateServer() : m_server(std::make_unique<httplib::Server
 }
 
 FakeUpdateServer::~FakeUpdateServer() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
+    }
+    m_releaseStalls.notify_all();
     m_server->stop();
     m_thread.join();
+}
+
+void FakeUpdateServer::WaitForRelease() {
+    std::unique_lock lock(m_mutex);
+    m_releaseStalls.wait(lock, [this] { return m_ending; });
+}
+
+bool FakeUpdateServer::Ending() {
+    std::lock_guard lock(m_mutex);
+    return m_ending;
+}
+
+void FakeUpdateServer::Deliver(const Response& answer, httplib::Response& out) {
+    out.status = answer.status;
+    for (const auto& [name, value] : answer.headers)
+        out.set_header(name, value);
+    auto body = std::make_shared<std::string>(answer.body);
+    const size_t half = body->size() / 2;
+    const char* type = "application/octet-stream";
+    switch (answer.delivery) {
+    case Delivery::Whole:
+        out.set_content(answer.body, "text/html");
+        break;
+    case Delivery::CutWithLength:
+    case Delivery::StallMidBody:
+        out.set_content_provider(body->size(), type,
+                                 [this, body, half, answer](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset > 0) {
+                                         if (answer.delivery == Delivery::StallMidBody)
+                                             WaitForRelease();
+                                         return false; // the rest never comes: the connection closes
+                                     }
+                                     sink.write(body->data(), half);
+                                     return true;
+                                 });
+        break;
+    case Delivery::CutWithoutLength:
+        // With no length, the end of the connection ends the body: the provider's refusal closes it.
+        out.set_header("Connection", "close");
+        out.set_content_provider(type, [body, half](size_t offset, httplib::DataSink& sink) {
+            return offset == 0 && sink.write(body->data(), half);
+        });
+        break;
+    case Delivery::StallBeforeAnswer:
+        WaitForRelease();
+        break;
+    case Delivery::Endless:
+        out.set_content_provider(type, [this, body](size_t, httplib::DataSink& sink) {
+            return !Ending() && sink.write(body->data(), body->size());
+        });
+        break;
+    }
 }
 
 std::string FakeUpdateServer::BaseUrl() const {
@@ -122,4 +169,23 @@ std::vector<FakeUpdateServer::Request> FakeUpdateServer::RequestsTo(const std::s
             matching.push_back(request);
     }
     return matching;
+}
+
+SilentServer::SilentServer() {
+    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(m_socket, 16) == 0 &&
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        m_port = ntohs(address.sin_port);
+}
+
+SilentServer::~SilentServer() {
+    ::close(m_socket);
+}
+
+std::string SilentServer::BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + "/";
 }

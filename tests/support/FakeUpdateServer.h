@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -10,7 +11,8 @@
 
 namespace httplib {
 class Server;
-}
+struct Response;
+} // namespace httplib
 
 // An HTTP server on 127.0.0.1 and a random port that records every request and answers from a script.
 class FakeUpdateServer {
@@ -30,11 +32,20 @@ public:
         std::string cookie;
         std::string userAgent;
     };
+    // How a misbehaving server delivers an answer. A stalled answer stays stalled until the server ends.
+    enum class Delivery {
+        Whole,
+        CutWithLength,    // announce the whole body, send half of it, then close the connection
+        CutWithoutLength, // no length: send half of the body, then close the connection
+        StallBeforeAnswer,
+        StallMidBody, // announce the whole body, send half of it, then nothing more
+        Endless,      // no length: the body, then the same bytes again without end
+    };
     struct Response {
         int status = 200;
         std::string body;
         std::vector<std::pair<std::string, std::string>> headers;
-        bool cutMidBody = false; // announce the whole body, send half of it, then close the connection
+        Delivery delivery = Delivery::Whole;
     };
     using Handler = std::function<Response(const Request&)>;
 
@@ -56,6 +67,9 @@ public:
 
 private:
     Response Answer(const Request& request);
+    void Deliver(const Response& answer, httplib::Response& out);
+    bool Ending();
+    void WaitForRelease();
 
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
@@ -64,4 +78,19 @@ private:
     std::vector<Request> m_requests;
     std::vector<std::pair<std::string, std::vector<Response>>> m_scripts;
     Handler m_handler;
+    std::condition_variable m_releaseStalls;
+    bool m_ending = false;
+};
+
+// A server that takes connections and never reads or answers: the kernel completes the handshake and
+// the request waits in the socket's queue.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    std::string BaseUrl() const;
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
 };

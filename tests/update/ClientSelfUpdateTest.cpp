@@ -2,14 +2,12 @@
 #include "core/JobMessages.h"
 #include "core/UpdateJob.h"
 #include "net/HttpRequest.h"
-#include "platform/CodeSignature.h"
 #include "tests/support/FakeUpdateServer.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedJobHost.h"
+#include "tests/support/Signing.h"
 #include "tests/support/TempCard.h"
 #include "update/UpdateWorker.h"
-
-#include <sodium.h>
 
 #include <gtest/gtest.h>
 
@@ -24,12 +22,7 @@ using Response = FakeUpdateServer::Response;
 class ClientSelfUpdateTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_GE(sodium_init(), 0);
-        unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
-        secretKey.resize(crypto_sign_SECRETKEYBYTES);
-        crypto_sign_keypair(publicKey, reinterpret_cast<unsigned char*>(secretKey.data()));
-        setenv("QUELMAR_TRUSTED_KEYS",
-               QByteArray(reinterpret_cast<char*>(publicKey), sizeof publicKey).toHex().constData(), 1);
+        setenv("QUELMAR_TRUSTED_KEYS", key.PublicHex().constData(), 1);
         setenv("QUELMAR_SERVER_URL", server.BaseUrl().c_str(), 1);
         host = std::make_shared<ScriptedJobHost>();
         job.window = host;
@@ -38,8 +31,9 @@ protected:
     }
     void TearDown() override { unsetenv("QUELMAR_TRUSTED_KEYS"); }
 
-    QByteArray Signed(const QByteArray& program) const {
-        return program + *platform::SignatureTrailer(program, secretKey);
+    // Signed for a version above this client's (310) unless told otherwise.
+    QByteArray Signed(const QByteArray& program, std::uint32_t version = 311) const {
+        return SignedProgram(program, version, key.secretKey);
     }
     bool Download() {
         CHttpRequest request;
@@ -50,7 +44,7 @@ protected:
         return std::count(messages.begin(), messages.end(), WM_APP_RESTART) == 1;
     }
 
-    QByteArray secretKey;
+    PublisherKey key;
     FakeUpdateServer server;
     TempCard card;
     std::shared_ptr<ScriptedJobHost> host;
@@ -77,10 +71,21 @@ TEST_F(ClientSelfUpdateTest, FailuresShowTheirBoxAndStartNothing) {
     };
     const std::vector<Case> cases = {
         {"unsigned", {200, "plain program", {}}, QStringLiteral("Error downloading data"), false},
-        {"signed by nobody trusted", {200, std::string(200, 'x'), {}}, QStringLiteral("Error downloading data"), false},
+        {"signed by nobody trusted",
+         {200, SignedProgram("p", 311, PublisherKey().secretKey).toStdString(), {}},
+         QStringLiteral("Error downloading data"),
+         false},
+        {"this client's own version",
+         {200, Signed("p", 310).toStdString(), {}},
+         QStringLiteral("Error downloading data"),
+         false},
+        {"an older version",
+         {200, Signed("p", 309).toStdString(), {}},
+         QStringLiteral("Error downloading data"),
+         false},
         {"error page", {404, Signed("page").toStdString(), {}}, QStringLiteral("Error downloading data"), false},
         {"cut connection",
-         {200, Signed(QByteArray(50000, 'p')).toStdString(), {}, true},
+         {200, Signed(QByteArray(50000, 'p')).toStdString(), {}, FakeUpdateServer::Delivery::CutWithLength},
          QStringLiteral("Error downloading data"),
          false},
     };

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Response = FakeUpdateServer::Response;
@@ -179,31 +181,89 @@ TEST_F(UpdateWorkerTest, EmptyLoginDataOrNoServerEndAtOnce) {
     ExpectBoxes({{QStringLiteral("Cannot connect to server"), MB_OK}});
 }
 
-TEST_F(UpdateWorkerTest, DownloadFailuresStopTheLoopWithTwoBoxes) {
+// Temporary files anywhere on the card.
+std::vector<std::string> TemporaryFiles(const std::filesystem::path& root) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.path().filename().string().starts_with(".qlmtmp-"))
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+TEST_F(UpdateWorkerTest, MisbehavingServerNeverLeavesABrokenFile) {
+    setenv("QUELMAR_STALL_TIMEOUT", "1", 1);
+    using Delivery = FakeUpdateServer::Delivery;
+    const std::string whole = "BF" + std::string(1000, 'a');
+    const QString cut = QStringLiteral("Download cannot be completed (1)");
+    const QString incomplete =
+        QStringLiteral("Response from server is incomplete. Please check your internet settings");
     struct Case {
+        const char* name;
         Response answer;
         QString box;
     };
     const std::vector<Case> cases = {
-        {{200, std::string(4000, 'B'), {}, true}, QStringLiteral("Download cannot be completed (1)")},
-        {{200, "BF", {}}, QStringLiteral("Download cannot be completed (2)")},
-        {{404, "<html>not found</html>", {}}, QStringLiteral("Download cannot be completed (3)")},
+        {"cut with a length", {200, whole, {}, Delivery::CutWithLength}, cut},
+        {"cut without a length", {200, whole, {}, Delivery::CutWithoutLength}, incomplete},
+        {"marker alone", {200, "BF", {}}, QStringLiteral("Download cannot be completed (2)")},
+        {"error page", {404, "<html>not found</html>", {}}, QStringLiteral("Download cannot be completed (3)")},
+        {"error page longer than the file",
+         {500, std::string(5000, '<'), {}},
+         QStringLiteral("Download cannot be completed (3)")},
+        {"one byte short", {200, whole.substr(0, whole.size() - 1), {}}, incomplete},
+        {"one byte long", {200, whole + "a", {}}, incomplete},
+        {"wrong digest", {200, "BF" + std::string(1000, 'b'), {}}, incomplete},
+        {"endless", {200, whole, {}, Delivery::Endless}, incomplete},
+        {"stall before the answer", {200, whole, {}, Delivery::StallBeforeAnswer}, cut},
+        {"stall in the middle of the file", {200, whole, {}, Delivery::StallMidBody}, cut},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         host = std::make_shared<ScriptedJobHost>();
         card.Write("DATA/A.BIN", "old content");
         ServeCatalog(server, kTwoFiles);
-        server.Respond("get.php", c.answer);
+        server.Respond("get.php", std::vector<Response>{c.answer, Response{200, "", {}}});
         Run(true);
         ExpectBoxes({{c.box, MB_OK}, {QStringLiteral("Update failed"), MB_ICONWARNING}});
-        EXPECT_EQ(card.Read("DATA/A.BIN"), "old content") << "the old file stays whole";
-        EXPECT_FALSE(card.Exists("B.TXT")) << "the loop stopped";
-        EXPECT_EQ(GetBodies().back(), "f=-1") << "the closing request goes out after a stopped loop";
-        EXPECT_FALSE(card.Exists("ver.dat"));
-        EXPECT_FALSE(card.Exists("pass.ini"));
-        EXPECT_FALSE(succeeded);
+        EXPECT_EQ(card.Read("DATA/A.BIN"), "old content") << c.name << ": the old file stays whole";
+        EXPECT_EQ(TemporaryFiles(card.Root()), std::vector<std::string>{}) << c.name;
+        EXPECT_FALSE(card.Exists("B.TXT")) << c.name << ": the loop stopped";
+        EXPECT_EQ(GetBodies().back(), "f=-1") << c.name << ": the closing request goes out after a stopped loop";
+        EXPECT_FALSE(card.Exists("ver.dat")) << c.name;
+        EXPECT_FALSE(card.Exists("pass.ini")) << c.name;
+        EXPECT_FALSE(succeeded) << c.name;
         EXPECT_TRUE(host->Controls().back().second) << "1045 and 1046 stay shown after a failure";
     }
+    unsetenv("QUELMAR_STALL_TIMEOUT");
+}
+
+TEST_F(UpdateWorkerTest, SilentServerEndsTheJobByItself) {
+    setenv("QUELMAR_STALL_TIMEOUT", "1", 1);
+    using Delivery = FakeUpdateServer::Delivery;
+    const QString cannotConnect = QStringLiteral("Cannot connect to server");
+    for (Delivery delivery : {Delivery::StallBeforeAnswer, Delivery::StallMidBody}) {
+        host = std::make_shared<ScriptedJobHost>();
+        server.Respond("update.php", Response{200, ListAnswer(kTwoFiles), {}, delivery});
+        Run(true);
+        ExpectBoxes({{cannotConnect, MB_OK}});
+    }
+    SilentServer silent;
+    host = std::make_shared<ScriptedJobHost>();
+    setenv("QUELMAR_SERVER_URL", silent.BaseUrl().c_str(), 1);
+    Run(true);
+    ExpectBoxes({{cannotConnect, MB_OK}});
+
+    // A stalled log upload keeps the log and lets the update go on.
+    setenv("QUELMAR_SERVER_URL", server.BaseUrl().c_str(), 1);
+    host = std::make_shared<ScriptedJobHost>();
+    card.Write("logs/a.txt", "log");
+    ServeCatalog(server, kTwoFiles);
+    server.Respond("logupload.php", Response{200, "", {}, Delivery::StallBeforeAnswer});
+    Run(true);
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(card.Read("logs/a.txt"), "log");
+    unsetenv("QUELMAR_STALL_TIMEOUT");
 }
 
 TEST_F(UpdateWorkerTest, CreationFailuresNameTheEntry) {
@@ -272,7 +332,8 @@ TEST_F(UpdateWorkerTest, RevisionEntriesNeedVerDatAndMatchByBareName) {
 }
 
 TEST_F(UpdateWorkerTest, VerDatRecordsTheDigestOfWhatWasWritten) {
-    ServedFile file{"A.BIN", "actual bytes"};
+    // Compared by revision, so the listed digest is not the content's: the record holds the content's.
+    ServedFile file{"A.BIN", "actual bytes", 1, "r1"};
     file.listedDigest = std::string(16, '\x07');
     ServedFile other{"B.BIN", "same"};
     card.Write("B.BIN", "same");
@@ -282,6 +343,85 @@ TEST_F(UpdateWorkerTest, VerDatRecordsTheDigestOfWhatWasWritten) {
     ASSERT_EQ(verDat.size(), 568);
     EXPECT_EQ(verDat.mid(268, 16).toStdString(), Md5("actual bytes"));
     EXPECT_EQ(verDat.mid(284 + 268, 16).toStdString(), Md5("same"));
+}
+
+TEST_F(UpdateWorkerTest, OnlyTheSelfUpdateReplacesTheTool) {
+    card.Write("quelmar", "the running tool");
+    for (const char* name : {"quelmar", "QUELMAR", "New_Quelmar", "old_quelmar", ".\\quelmar"}) {
+        SCOPED_TRACE(name);
+        host = std::make_shared<ScriptedJobHost>();
+        ServeCatalog(server, {{"OK.BIN", "ok"}, {name, "server bytes"}});
+        Run(true);
+        ExpectBoxes(
+            {{QStringLiteral("Cannot create file (2)"), MB_OK}, {QStringLiteral("Update failed"), MB_ICONWARNING}});
+    }
+    EXPECT_EQ(card.Read("quelmar"), "the running tool");
+    EXPECT_FALSE(card.Exists("new_quelmar"));
+    host = std::make_shared<ScriptedJobHost>();
+    ServeCatalog(server, {{"sub\\quelmar", "a device file of that name"}});
+    Run(true);
+    EXPECT_TRUE(succeeded) << "the name is the tool's only in the card's root";
+}
+
+TEST_F(UpdateWorkerTest, NoLinkAndNoSpecialFileOnTheCardIsReadOrWritten) {
+    card.Write("outside/A.BIN", "same");
+    card.Write("outside/ver.dat", "not ours");
+    std::filesystem::create_symlink(card.Root() / "outside" / "A.BIN", card.Root() / "A.BIN");
+    ASSERT_EQ(::mkfifo("FIFO.BIN", 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", card.Root() / "ZERO.BIN");
+    struct Case {
+        ServedFile file;
+        QString box;
+    };
+    const std::vector<Case> cases = {
+        {{"A.BIN", "same"}, QStringLiteral("Cannot create file (1)")},
+        {{"FIFO.BIN", ""}, QStringLiteral("Download cannot be completed (2)")},
+        {{"ZERO.BIN", ""}, QStringLiteral("Download cannot be completed (2)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.name);
+        host = std::make_shared<ScriptedJobHost>();
+        ServeCatalog(server, {c.file});
+        Run(true); // a check that read a FIFO or /dev/zero would never come back
+        ExpectBoxes({{c.box, MB_OK}, {QStringLiteral("Update failed"), MB_ICONWARNING}});
+        EXPECT_EQ(GetBodies().at(GetBodies().size() - 2), "f=0") << c.file.name << " counts as due";
+    }
+    EXPECT_EQ(card.Read("outside/A.BIN"), "same");
+    EXPECT_TRUE(std::filesystem::is_symlink(card.Root() / "A.BIN"));
+}
+
+TEST_F(UpdateWorkerTest, LongNamesAreWrittenAndInterruptedWritesCleared) {
+    const std::string longName(247, 'n'); // the longest name the list allows
+    card.Write(".qlmtmp-0123abcd", "left by a killed job");
+    card.Write("DATA/.qlmtmp-89abcdef", "left by a killed job");
+    card.Write("DATA/.qlmtmp-mine", "not our pattern");
+    ServeCatalog(server, {{"DATA\\" + longName.substr(5), "x"}, {longName, "y"}});
+    Run(true);
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(card.Read(longName), "y");
+    EXPECT_EQ(TemporaryFiles(card.Root()), std::vector<std::string>{(card.Root() / "DATA" / ".qlmtmp-mine").string()});
+}
+
+TEST_F(UpdateWorkerTest, RecordsThatCannotBeWrittenFailTheJob) {
+    std::filesystem::create_directory("pass.ini"); // a folder holds the name
+    ServeCatalog(server, kTwoFiles);
+    Run(true);
+    ExpectBoxes({{QStringLiteral("Update failed"), MB_ICONWARNING}});
+    EXPECT_FALSE(succeeded);
+    EXPECT_EQ(card.Read("B.TXT"), "hello");
+}
+
+TEST_F(UpdateWorkerTest, NoProgramPathNoLogUpload) {
+    card.Write("logs/a.txt", "log");
+    ServeCatalog(server, {{"A", "1"}});
+    UpdateJob job;
+    job.window = host;
+    job.serial = serial;
+    job.password = password;
+    RunUpdate(job);
+    EXPECT_TRUE(job.succeeded);
+    EXPECT_TRUE(server.RequestsTo("logupload.php").empty());
+    EXPECT_EQ(card.Read("logs/a.txt"), "log");
 }
 
 TEST_F(UpdateWorkerTest, BatchRunShowsOnlyFailures) {
