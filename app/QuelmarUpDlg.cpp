@@ -198,14 +198,21 @@ long CQuelmarUpDlg::OnJobDone(quintptr, qintptr succeeded) {
 long CQuelmarUpDlg::OnFileStep(quintptr, qintptr) {
     const FileStepRecord step = ProgressRecords().TakeFileStep();
     m_strFileCounter = FormatText(QStringLiteral("%d/%d %s"), {step.filesDone, step.filesTotal, MessageText(70)});
-    m_strStatus = step.statusText;
+    SetDlgItemText(IDC_FILE_COUNTER, m_strFileCounter);
 
     // The bar's bounds travel as 16-bit values: a total above 65535 wraps.
     QProgressBar* bar = ProgressBar(IDC_FILE_PROGRESS);
     bar->setRange(1, static_cast<quint16>(step.filesTotal));
     SetBarPosition(bar, step.filesDone);
 
-    UpdateData(false);
+    // Only the new text goes into the log: a step costs the same however long the log has grown.
+    if (step.replaceStatus) {
+        m_strStatus = step.statusText;
+        SetDlgItemText(IDC_STATUS, m_strStatus);
+    } else if (!step.statusText.isEmpty()) {
+        m_strStatus += step.statusText;
+        AppendDlgItemText(IDC_STATUS, step.statusText);
+    }
     auto* log = static_cast<QPlainTextEdit*>(GetDlgItem(IDC_STATUS));
     log->moveCursor(QTextCursor::End);
     log->ensureCursorVisible();

@@ -25,6 +25,17 @@ bool CProgressRecords::PostAndWait(IJobHost& window, unsigned message, bool& ack
     return posted;
 }
 
+void CProgressRecords::ReplaceStatus(const QString& text) {
+    std::lock_guard lock(m_mutex);
+    m_fileStep.statusText = text;
+    m_fileStep.replaceStatus = true;
+}
+
+void CProgressRecords::AppendStatus(const QString& text) {
+    std::lock_guard lock(m_mutex);
+    m_fileStep.statusText += text;
+}
+
 bool CProgressRecords::PostFileStep(IJobHost& window, bool wait) {
     std::unique_lock lock(m_mutex);
     return PostAndWait(window, WM_APP_FILE_STEP, m_fileStep.acknowledge, wait, lock);
@@ -45,7 +56,8 @@ bool CProgressRecords::PostHigherPercent(IJobHost& window, std::uint32_t percent
     if (percent <= m_byteProgress.percent)
         return false;
     m_byteProgress.percent = percent;
-    PostAndWait(window, WM_APP_BYTE_PROGRESS, m_byteProgress.acknowledge, true, lock);
+    if (!m_byteProgress.acknowledge)
+        PostAndWait(window, WM_APP_BYTE_PROGRESS, m_byteProgress.acknowledge, false, lock);
     return true;
 }
 
@@ -53,6 +65,8 @@ FileStepRecord CProgressRecords::TakeFileStep() {
     std::lock_guard lock(m_mutex);
     FileStepRecord copy = m_fileStep;
     m_fileStep.acknowledge = false;
+    m_fileStep.statusText.clear();
+    m_fileStep.replaceStatus = false;
     m_taken.notify_all();
     return copy;
 }

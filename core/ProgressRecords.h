@@ -9,7 +9,10 @@
 #include <mutex>
 
 struct FileStepRecord {
-    QString statusText; // the whole status log
+    // Status log text the window has not taken yet: it replaces the log when replaceStatus is set and
+    // goes after what the log shows otherwise, so that a step costs the window the new text only.
+    QString statusText;
+    bool replaceStatus = false;
     int filesDone = 0;  // files handled; kilobytes received during the client and manual downloads
     int filesTotal = 0; // entries in the list; kilobytes expected during those downloads
     bool acknowledge = false;
@@ -35,15 +38,20 @@ public:
         std::lock_guard lock(m_mutex);
         edit(m_byteProgress);
     }
+    // The status log: replaced (a job's start) or added to (every line after it).
+    void ReplaceStatus(const QString& text);
+    void AppendStatus(const QString& text);
     // Both return whether the window got the message.
     bool PostFileStep(IJobHost& window, bool wait);
     bool PostByteProgress(IJobHost& window, bool wait);
     // Waits until the window has taken the file step posted before (or no longer exists).
     void WaitForFileStepTaken();
-    // Raises the percentage to percent when it is higher, then posts and waits; false when it is not.
+    // Raises the percentage to percent when it is higher and posts it unless a post is still on its way
+    // (the window then shows the newest percentage); never waits. False when it is not higher.
     bool PostHigherPercent(IJobHost& window, std::uint32_t percent);
 
-    // Window side: copy the record, clear its acknowledgement flag and wake the worker.
+    // Window side: copy the record, clear its acknowledgement flag (and the status text taken) and
+    // wake the worker.
     FileStepRecord TakeFileStep();
     ByteProgressRecord TakeByteProgress();
 

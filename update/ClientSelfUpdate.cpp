@@ -53,7 +53,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
 bool DownloadClient(UpdateJob& job, CHttpRequest& clientRequest, const QByteArray& address) {
     IJobHost& window = *job.window;
-    ProgressRecords().EditFileStep([](FileStepRecord& step) { step.statusText = MessageString(52); });
+    ProgressRecords().ReplaceStatus(MessageString(52));
     ProgressRecords().PostFileStep(window, true);
 
     // The body streams into the file as it arrives, never more than kMaxDownloadSize bytes.

@@ -43,10 +43,8 @@ int DownloadManual(UpdateJob& job) {
         window.MessageBox(MessageString(39), MB_OK);
         return 0;
     }
-    ProgressRecords().EditFileStep([](FileStepRecord& step) {
-        step.filesDone = 0;
-        step.statusText = MessageString(40);
-    });
+    ProgressRecords().EditFileStep([](FileStepRecord& step) { step.filesDone = 0; });
+    ProgressRecords().ReplaceStatus(MessageString(40));
     ProgressRecords().PostFileStep(window, true);
 
     QString proxy;
@@ -67,7 +65,7 @@ int DownloadManual(UpdateJob& job) {
         return 0;
     }
 
-    ProgressRecords().EditFileStep([](FileStepRecord& step) { step.statusText = MessageString(66); });
+    ProgressRecords().ReplaceStatus(MessageString(66));
     const bool posted = ProgressRecords().PostFileStep(window, false);
     const QString defaultName = DefaultFileName(answer);
     if (posted)

@@ -49,9 +49,7 @@ private:
     void Box(const QString& text, unsigned type) { m_window.MessageBox(text, type); }
     void Box(int textId, unsigned type) { Box(MessageString(textId), type); }
     void PostFileStep() { ProgressRecords().PostFileStep(m_window, true); }
-    void AppendStatus(const QString& text) {
-        ProgressRecords().EditFileStep([&](FileStepRecord& step) { step.statusText += text; });
-    }
+    void AppendStatus(const QString& text) { ProgressRecords().AppendStatus(text); }
 
     void Register();
     int UpdateFiles();
@@ -75,10 +73,8 @@ int CUpdateRun::Run() {
         Box(39, MB_OK);
         return 0;
     }
-    ProgressRecords().EditFileStep([](FileStepRecord& step) {
-        step.filesDone = 0;
-        step.statusText = MessageString(40);
-    });
+    ProgressRecords().EditFileStep([](FileStepRecord& step) { step.filesDone = 0; });
+    ProgressRecords().ReplaceStatus(MessageString(40));
     PostFileStep();
 
     QString proxy;

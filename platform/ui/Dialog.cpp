@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextCursor>
 #include <QTextEdit>
 
 namespace platform {
@@ -270,6 +271,15 @@ void CDialog::SetDlgItemText(int id, const QString& text) {
         button->setText(text);
     else if (auto* group = qobject_cast<QGroupBox*>(widget))
         group->setTitle(text);
+}
+
+void CDialog::AppendDlgItemText(int id, const QString& text) {
+    auto* edit = qobject_cast<QPlainTextEdit*>(GetDlgItem(id));
+    if (edit == nullptr)
+        return;
+    QTextCursor end(edit->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(ToDisplayLines(text));
 }
 
 void CDialog::EnableControl(int id, bool enable) {

@@ -39,6 +39,8 @@ public:
     QWidget* GetDlgItem(int id) const;
     QString GetDlgItemText(int id) const;
     void SetDlgItemText(int id, const QString& text);
+    // Adds text at the end of a multi-line edit without touching what it shows already.
+    void AppendDlgItemText(int id, const QString& text);
     void SetWindowText(const QString& text) { setWindowTitle(text); }
     void EnableControl(int id, bool enable);
     void ShowControl(int id, bool show);

@@ -114,6 +114,16 @@ TEST_F(MainWindowTest, FileStepShowsCounterBarAndStatusLog) {
     auto* log = static_cast<QPlainTextEdit*>(window.GetDlgItem(1001));
     EXPECT_TRUE(log->textCursor().atEnd()) << "the newest line is in view";
     EXPECT_FALSE(ProgressRecords().FileStep().acknowledge);
+
+    ProgressRecords().AppendStatus(QStringLiteral(" - 5 bytes: OK\r\n\r\n"));
+    window.OnFileStep(0, 0);
+    EXPECT_EQ(window.GetDlgItemText(1001),
+              u"Connecting to server.. \r\nDownloading file: DATA\\A.BIN - 5 bytes: OK\r\n\r\n");
+    EXPECT_TRUE(log->textCursor().atEnd());
+    window.OnFileStep(0, 0); // a step without new text leaves the log alone
+    ProgressRecords().ReplaceStatus(QStringLiteral("Connecting to server.. \r\n"));
+    window.OnFileStep(0, 0);
+    EXPECT_EQ(window.GetDlgItemText(1001), u"Connecting to server.. \r\n") << "a new job starts a new log";
 }
 
 TEST_F(MainWindowTest, FileCounterRangeWrapsAtSixteenBits) {

@@ -1,6 +1,7 @@
 #include "core/ProgressRecords.h"
 #include "core/JobMessages.h"
 #include "core/UpdateJob.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -73,25 +74,32 @@ TEST(ProgressRecordsTest, ByteProgressWithoutATotalPostsNothing) {
     EXPECT_TRUE(host->posts.empty());
 }
 
-TEST(ProgressRecordsTest, ByteProgressWaitsUntilTheWindowTookTheRecord) {
+TEST(ProgressRecordsTest, ByteProgressNeverWaitsAndPostsOnceUntilTaken) {
     auto host = std::make_shared<RecordingHost>();
     host->autoTake = false;
     UpdateJob job = JobFor(host);
     StartFile(100);
-    std::atomic<bool> returned = false;
-    std::thread worker([&] {
-        ReportByteProgress(&job, 0, 50, 0, 0);
-        returned = true;
-    });
-    {
-        std::unique_lock lock(host->mutex);
-        host->changed.wait(lock, [&] { return !host->posts.empty(); });
-    }
-    EXPECT_FALSE(returned) << "the transfer must not go on before the window took the record";
-    const ByteProgressRecord taken = ProgressRecords().TakeByteProgress();
-    worker.join();
-    EXPECT_TRUE(returned);
-    EXPECT_EQ(taken.percent, 50u);
+    for (double received : {10.0, 20.0, 30.0})
+        ReportByteProgress(&job, 0, received, 0, 0); // returns at once: nobody takes the record
+    EXPECT_EQ(host->posts, std::vector<unsigned>{WM_APP_BYTE_PROGRESS}) << "one post on its way at a time";
+    EXPECT_EQ(ProgressRecords().TakeByteProgress().percent, 30u) << "the window shows the newest percentage";
+    ReportByteProgress(&job, 0, 40, 0, 0);
+    EXPECT_EQ(host->posts.size(), 2u);
+    ProgressRecords().TakeByteProgress();
+}
+
+TEST(ProgressRecordsTest, StatusTextGoesToTheWindowOncePieceByPiece) {
+    ProgressRecords().TakeFileStep();
+    ProgressRecords().AppendStatus(QStringLiteral("lost"));
+    ProgressRecords().ReplaceStatus(QStringLiteral("A"));
+    ProgressRecords().AppendStatus(QStringLiteral("B"));
+    FileStepRecord step = ProgressRecords().TakeFileStep();
+    EXPECT_EQ(step.statusText, u"AB");
+    EXPECT_TRUE(step.replaceStatus);
+    ProgressRecords().AppendStatus(QStringLiteral("C"));
+    step = ProgressRecords().TakeFileStep();
+    EXPECT_EQ(step.statusText, u"C") << "only what the window has not taken yet";
+    EXPECT_FALSE(step.replaceStatus);
 }
 
 TEST(ProgressRecordsTest, NoWaitForAWindowThatIsGone) {

@@ -8,7 +8,8 @@ bool ScriptedJobHost::PostMessage(unsigned message, quintptr, qintptr) {
     m_messages.push_back(message);
     if (message == WM_APP_FILE_STEP) {
         const FileStepRecord step = ProgressRecords().TakeFileStep();
-        m_statusTexts.push_back(step.statusText);
+        m_log = step.replaceStatus ? step.statusText : m_log + step.statusText;
+        m_statusTexts.push_back(m_log);
         filesDone = step.filesDone;
         filesTotal = step.filesTotal;
     } else if (message == WM_APP_BYTE_PROGRESS) {

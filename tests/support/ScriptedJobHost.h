@@ -48,6 +48,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<Box> m_boxes;
+    QString m_log; // the status log as a window shows it
     std::vector<QString> m_statusTexts;
     std::vector<std::pair<int, bool>> m_controls;
     std::vector<unsigned> m_messages;
