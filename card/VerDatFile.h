@@ -2,27 +2,27 @@
 
 #include "card/FileEntry.h"
 
-#include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
-// "ver.dat" opened for lookups during one job's file loop.
+// "ver.dat" read once for the lookups of one job's file loop, with an index by name.
 class CVerDatFile {
 public:
-    CVerDatFile() = default;
-    ~CVerDatFile() { Close(); }
-    CVerDatFile(const CVerDatFile&) = delete;
-    CVerDatFile& operator=(const CVerDatFile&) = delete;
-
-    // False when the card has none (it then counts as empty).
+    // False when the card has none (it then counts as empty). Only a regular file reached without a
+    // link is read, and no more records than a list can hold; a trailing part shorter than a record is
+    // never read.
     bool Open();
     void Close();
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_open; }
 
-    // From the file's start: the first record named listedName or its bare file name. A trailing part
-    // shorter than a record is never read.
-    std::optional<FileEntry> Find(std::string_view listedName);
+    // The first record (in file order) named listedName or its bare file name.
+    std::optional<FileEntry> Find(std::string_view listedName) const;
 
 private:
-    std::FILE* m_file = nullptr;
+    bool m_open = false;
+    std::vector<FileEntry> m_records;
+    std::unordered_map<std::string, std::size_t> m_first; // name -> position of its first record
 };

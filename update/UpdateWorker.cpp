@@ -1,9 +1,9 @@
 #include "update/UpdateWorker.h"
 
+#include "card/CardDigests.h"
 #include "card/CardPath.h"
 #include "card/CardStateFiles.h"
 #include "card/DeviceFile.h"
-#include "card/FileDigest.h"
 #include "card/FileEntry.h"
 #include "card/LogUpload.h"
 #include "card/ReportStyleSheet.h"
@@ -18,8 +18,6 @@
 #include "update/ClientSelfUpdate.h"
 #include "update/LoginForm.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -27,6 +25,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -55,7 +54,8 @@ private:
     int UpdateFiles();
     void RemoveInterruptedWrites() const;
     bool EntryStep(int i);
-    bool IsUpToDate(FileEntry& entry);
+    bool IsUpToDate(int i);
+    void LookAhead();
 
     UpdateJob& m_job;
     IJobHost& m_window;
@@ -64,6 +64,7 @@ private:
     std::unique_ptr<FileEntry[]> m_entries;
     int m_count = 0;
     CVerDatFile m_verDat;
+    std::unique_ptr<CCardDigests> m_cardDigests; // the card's copies, looked at ahead of the loop
     int m_downloads = 0;
     bool m_styleSheetDue = false;
 };
@@ -167,6 +168,7 @@ int CUpdateRun::UpdateFiles() {
     }
 
     m_verDat.Open(); // a card without one counts as empty
+    LookAhead();
     m_request.SetProgressFunction(&ReportByteProgress, &m_job);
     for (int id : {IDC_FILE_PROGRESS, IDC_FILE_COUNTER, IDC_BYTE_PROGRESS, IDC_BYTE_LINE})
         m_window.ShowControl(id, true);
@@ -177,6 +179,7 @@ int CUpdateRun::UpdateFiles() {
         ++i;
     if (i == m_count)
         failed = false;
+    m_cardDigests.reset();
     m_verDat.Close();
 
     // The server's list ends with "f=-1", after a stopped loop too.
@@ -232,34 +235,50 @@ void CUpdateRun::RemoveInterruptedWrites() const {
         platform::RemoveTemporaryFiles(folder);
 }
 
-bool CUpdateRun::IsUpToDate(FileEntry& entry) {
-    const std::string_view name = EntryName(entry);
-    if (name.size() >= sizeof entry.name || !IsPlainCardPath(name))
-        return false; // never looked at: the download refuses it
-    // A missing file, a link or anything but a regular file is due: the write then refuses the last two.
-    const platform::CFileHandle file = platform::OpenRegularFile(CardFilePath(name));
-    struct stat info;
-    if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0 || static_cast<std::uintmax_t>(info.st_size) != entry.size)
-        return false;
+// Starts looking at the card's copies on every core. Only what the check will use is read: a digest
+// when the entry is compared by digest, or when "ver.dat" records the listed revision.
+void CUpdateRun::LookAhead() {
+    std::vector<CCardDigests::Request> requests;
+    requests.reserve(static_cast<std::size_t>(m_count));
+    for (int i = 0; i < m_count; ++i) {
+        const FileEntry& entry = m_entries[i];
+        const std::string_view name = EntryName(entry);
+        // A name never looked at: the download refuses it.
+        const bool plain = name.size() < sizeof entry.name && IsPlainCardPath(name);
+        bool wanted = entry.byRevision == 0;
+        if (!wanted && m_verDat.IsOpen()) {
+            const auto recorded = m_verDat.Find(name);
+            wanted = recorded && std::memcmp(recorded->revision, entry.revision, sizeof entry.revision) == 0;
+        }
+        requests.push_back({plain ? std::string(name) : std::string(), entry.size, wanted});
+    }
+    m_cardDigests =
+        std::make_unique<CCardDigests>(std::move(requests), std::max(2u, std::thread::hardware_concurrency()));
+}
 
-    unsigned char digest[16];
+bool CUpdateRun::IsUpToDate(int i) {
+    FileEntry& entry = m_entries[i];
+    // A missing file, a link or anything but a regular file is due: the write then refuses the last two.
+    const CCardDigests::Result card = m_cardDigests->Take(static_cast<std::size_t>(i));
+    if (!card.regular || card.size != entry.size)
+        return false;
     if (entry.byRevision == 0)
-        return ComputeMd5(file.Get(), digest) && std::memcmp(digest, entry.digest, 16) == 0;
+        return card.digested && std::memcmp(card.digest, entry.digest, 16) == 0;
 
     if (!m_verDat.IsOpen())
         return false;
-    const auto recorded = m_verDat.Find(name);
+    const auto recorded = m_verDat.Find(EntryName(entry));
     if (!recorded || std::memcmp(recorded->revision, entry.revision, sizeof entry.revision) != 0)
         return false;
-    if (!ComputeMd5(file.Get(), digest) || std::memcmp(digest, recorded->digest, 16) != 0)
+    if (!card.digested || std::memcmp(card.digest, recorded->digest, 16) != 0)
         return false;
-    std::memcpy(entry.digest, digest, 16); // "ver.dat" goes on recording what the card holds
+    std::memcpy(entry.digest, card.digest, 16); // "ver.dat" goes on recording what the card holds
     return true;
 }
 
 bool CUpdateRun::EntryStep(int i) {
     FileEntry& entry = m_entries[i];
-    const bool upToDate = IsUpToDate(entry);
+    const bool upToDate = IsUpToDate(i);
     const std::string_view name = EntryName(entry);
     const QString displayName = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     const std::string_view bareName = EntryFileName(entry);
@@ -328,6 +347,7 @@ bool CUpdateRun::EntryStep(int i) {
         return false;
     }
     std::memcpy(entry.digest, digest, 16); // what was written, not what the server announced
+    m_cardDigests->Written(name);
 
     AppendStatus(MessageString(60));
     ProgressRecords().EditFileStep([](FileStepRecord& step) { ++step.filesDone; });

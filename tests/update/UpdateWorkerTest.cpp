@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -135,6 +136,20 @@ TEST_F(UpdateWorkerTest, PositionsCountSkippedEntries) {
     Run();
     EXPECT_EQ(GetBodies(), (std::vector<std::string>{"f=2", "f=-1"}));
     EXPECT_EQ(card.Read("C"), "3");
+}
+
+TEST_F(UpdateWorkerTest, AFileListedTwiceIsCheckedAgainAfterItsDownload) {
+    card.Write("DATA/A.BIN", "old");
+    std::vector<ServedFile> files = {{"DATA\\A.BIN", "new"}};
+    for (int i = 0; i < 50; ++i)
+        files.emplace_back("F" + std::to_string(i), "f"); // keeps the look-ahead busy
+    files.emplace_back("DATA\\A.BIN", "new");
+    ServeCatalog(server, files);
+    Run();
+    const std::vector<std::string> bodies = GetBodies();
+    EXPECT_EQ(std::count(bodies.begin(), bodies.end(), "f=51"), 0) << "the second entry sees the file just written";
+    EXPECT_EQ(bodies.front(), "f=0");
+    EXPECT_TRUE(succeeded);
 }
 
 TEST_F(UpdateWorkerTest, LoginAnswersThatEndTheJob) {
