@@ -28,6 +28,8 @@
 
 namespace {
 
+constexpr qint64 kRefreshMs = 40;
+
 constexpr int IDC_START_UPDATE = 1000;
 constexpr int IDC_STATUS = 1001;
 constexpr int IDC_SERIAL = 1002;
@@ -69,6 +71,8 @@ CQuelmarUpDlg::CQuelmarUpDlg()
     : CDialog(res::DialogTemplate(res::IDD_QUELMARUP_DIALOG)), m_hIcon(res::AppIcon()),
       m_host(std::make_shared<CMainWindowJobHost>(this)) {
     SetRunsWhenHeadless(true);
+    m_refreshTimer.setSingleShot(true);
+    QObject::connect(&m_refreshTimer, &QTimer::timeout, this, [this] { RefreshProgress(); });
     // A new window: hand-offs wait for it again.
     ProgressRecords().ResumeWaits();
     platform::ResumeGuiCalls();
@@ -188,6 +192,7 @@ void CQuelmarUpDlg::EnableJobControls(bool enable) {
 }
 
 long CQuelmarUpDlg::OnJobDone(quintptr, qintptr succeeded) {
+    RefreshProgress(); // the job's last lines show before anything else happens
     m_lastJobSucceeded = succeeded != 0;
     EnableJobControls(true);
     if (m_bEndAfterJob && !m_bBatch)
@@ -196,47 +201,80 @@ long CQuelmarUpDlg::OnJobDone(quintptr, qintptr succeeded) {
 }
 
 long CQuelmarUpDlg::OnFileStep(quintptr, qintptr) {
-    const FileStepRecord step = ProgressRecords().TakeFileStep();
-    m_strFileCounter = FormatText(QStringLiteral("%d/%d %s"), {step.filesDone, step.filesTotal, MessageText(70)});
-    SetDlgItemText(IDC_FILE_COUNTER, m_strFileCounter);
-
-    // The bar's bounds travel as 16-bit values: a total above 65535 wraps.
-    QProgressBar* bar = ProgressBar(IDC_FILE_PROGRESS);
-    bar->setRange(1, static_cast<quint16>(step.filesTotal));
-    SetBarPosition(bar, step.filesDone);
-
-    // Only the new text goes into the log: a step costs the same however long the log has grown.
+    FileStepRecord step = ProgressRecords().TakeFileStep();
     if (step.replaceStatus) {
         m_strStatus = step.statusText;
-        SetDlgItemText(IDC_STATUS, m_strStatus);
-    } else if (!step.statusText.isEmpty()) {
+        m_logPending = step.statusText;
+        m_logReplace = true;
+    } else {
         m_strStatus += step.statusText;
-        AppendDlgItemText(IDC_STATUS, step.statusText);
+        m_logPending += step.statusText;
     }
-    auto* log = static_cast<QPlainTextEdit*>(GetDlgItem(IDC_STATUS));
-    log->moveCursor(QTextCursor::End);
-    log->ensureCursorVisible();
+    m_step = std::move(step);
+    m_stepPending = true;
+    ScheduleProgressRefresh();
     return 0;
 }
 
 long CQuelmarUpDlg::OnByteProgress(quintptr, qintptr) {
-    const ByteProgressRecord progress = ProgressRecords().TakeByteProgress();
-    QProgressBar* bar = ProgressBar(IDC_BYTE_PROGRESS);
-    if (progress.totalBytes == 0) {
-        m_strByteProgress = progress.fileName;
-        SetBarPosition(bar, 0);
-        UpdateData(false);
-        return 0;
-    }
-    SetDlgItemText(IDC_BYTE_LINE, FormatText(QStringLiteral("%s - %lu%% (%lu B)"),
-                                             {progress.fileName, progress.percent, progress.totalBytes}));
-    SetBarPosition(bar, static_cast<int>(std::min<std::uint32_t>(progress.percent, 100)));
+    m_bytes = ProgressRecords().TakeByteProgress();
+    m_bytesPending = true;
+    ScheduleProgressRefresh();
     return 0;
 }
 
+void CQuelmarUpDlg::ScheduleProgressRefresh() {
+    if (m_refreshTimer.isActive())
+        return;
+    const qint64 waited = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : kRefreshMs;
+    if (waited >= kRefreshMs)
+        RefreshProgress();
+    else
+        m_refreshTimer.start(static_cast<int>(kRefreshMs - waited));
+}
+
+void CQuelmarUpDlg::RefreshProgress() {
+    m_refreshTimer.stop();
+    m_sinceRefresh.start();
+    if (m_stepPending) {
+        m_stepPending = false;
+        m_strFileCounter =
+            FormatText(QStringLiteral("%d/%d %s"), {m_step.filesDone, m_step.filesTotal, MessageText(70)});
+        SetDlgItemText(IDC_FILE_COUNTER, m_strFileCounter);
+        // The bar's bounds travel as 16-bit values: a total above 65535 wraps.
+        QProgressBar* bar = ProgressBar(IDC_FILE_PROGRESS);
+        bar->setRange(1, static_cast<quint16>(m_step.filesTotal));
+        SetBarPosition(bar, m_step.filesDone);
+
+        // Only the new text goes into the log: a step costs the same however long the log has grown.
+        if (m_logReplace)
+            SetDlgItemText(IDC_STATUS, m_strStatus);
+        else if (!m_logPending.isEmpty())
+            AppendDlgItemText(IDC_STATUS, m_logPending);
+        m_logPending.clear();
+        m_logReplace = false;
+        auto* log = static_cast<QPlainTextEdit*>(GetDlgItem(IDC_STATUS));
+        log->moveCursor(QTextCursor::End);
+        log->ensureCursorVisible();
+    }
+    if (m_bytesPending) {
+        m_bytesPending = false;
+        QProgressBar* bar = ProgressBar(IDC_BYTE_PROGRESS);
+        if (m_bytes.totalBytes == 0) {
+            m_strByteProgress = m_bytes.fileName;
+            SetDlgItemText(IDC_BYTE_LINE, m_strByteProgress);
+            SetBarPosition(bar, 0);
+        } else {
+            SetDlgItemText(IDC_BYTE_LINE, FormatText(QStringLiteral("%s - %lu%% (%lu B)"),
+                                                     {m_bytes.fileName, m_bytes.percent, m_bytes.totalBytes}));
+            SetBarPosition(bar, static_cast<int>(std::min<std::uint32_t>(m_bytes.percent, 100)));
+        }
+    }
+}
+
 long CQuelmarUpDlg::OnRestart(quintptr launchNewClient, qintptr) {
-    QThread::msleep(200);
     if (launchNewClient != 0) {
+        QThread::msleep(200);      // the worker that asked for the hand-over is ending
         m_lastJobSucceeded = true; // handed over to the new client
         StartNewClient();
     }

@@ -4,8 +4,12 @@
 #include "core/UpdateJob.h"
 #include "platform/ui/Dialog.h"
 
+#include "core/ProgressRecords.h"
+
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -60,8 +64,21 @@ private:
     UpdateJob* NewJob();
     bool StartJob(UpdateJob* job, unsigned (*entry)(UpdateJob*));
     void EnableJobControls(bool enable);
+    // Progress is taken at once (the worker goes on) and shown at most every 40 ms, so a job of many
+    // small files costs the window a few repaints a second, not one a file.
+    void ScheduleProgressRefresh();
+    void RefreshProgress();
 
     std::shared_ptr<CMainWindowJobHost> m_host;
     bool m_lastJobSucceeded = false;
     bool m_bEndAfterJob = false;
+
+    QTimer m_refreshTimer;
+    QElapsedTimer m_sinceRefresh;
+    FileStepRecord m_step;       // the last file step taken
+    bool m_stepPending = false;  // ... and not shown yet
+    QString m_logPending;        // status text taken and not shown yet
+    bool m_logReplace = false;   // it replaces the log
+    ByteProgressRecord m_bytes;  // the last byte progress taken
+    bool m_bytesPending = false; // ... and not shown yet
 };

@@ -115,15 +115,22 @@ TEST_F(MainWindowTest, FileStepShowsCounterBarAndStatusLog) {
     EXPECT_TRUE(log->textCursor().atEnd()) << "the newest line is in view";
     EXPECT_FALSE(ProgressRecords().FileStep().acknowledge);
 
+    // Steps that follow closely are shown together, soon after, every line in order.
     ProgressRecords().AppendStatus(QStringLiteral(" - 5 bytes: OK\r\n\r\n"));
     window.OnFileStep(0, 0);
-    EXPECT_EQ(window.GetDlgItemText(1001),
-              u"Connecting to server.. \r\nDownloading file: DATA\\A.BIN - 5 bytes: OK\r\n\r\n");
-    EXPECT_TRUE(log->textCursor().atEnd());
     window.OnFileStep(0, 0); // a step without new text leaves the log alone
+    ProgressRecords().AppendStatus(QStringLiteral("Downloading file: B"));
+    window.OnFileStep(0, 0);
+    EXPECT_FALSE(ProgressRecords().FileStep().acknowledge) << "taken at once, whenever it is shown";
+    const QString log2 = QStringLiteral("Connecting to server.. \r\nDownloading file: DATA\\A.BIN - 5 bytes: OK\r\n\r\n"
+                                        "Downloading file: B");
+    ASSERT_TRUE(WaitUntil([&] { return window.GetDlgItemText(1001) == log2; }))
+        << window.GetDlgItemText(1001).toStdString();
+    EXPECT_TRUE(log->textCursor().atEnd());
     ProgressRecords().ReplaceStatus(QStringLiteral("Connecting to server.. \r\n"));
     window.OnFileStep(0, 0);
-    EXPECT_EQ(window.GetDlgItemText(1001), u"Connecting to server.. \r\n") << "a new job starts a new log";
+    EXPECT_TRUE(WaitUntil([&] { return window.GetDlgItemText(1001) == u"Connecting to server.. \r\n"; }))
+        << "a new job starts a new log";
 }
 
 TEST_F(MainWindowTest, FileCounterRangeWrapsAtSixteenBits) {
@@ -151,14 +158,15 @@ TEST_F(MainWindowTest, ByteProgressShowsPercentOrTheBareName) {
 
     ProgressRecords().EditByteProgress([](ByteProgressRecord& progress) { progress.percent = 101; });
     window.OnByteProgress(0, 0);
-    EXPECT_EQ(window.ProgressBar(1045)->value(), 100) << "above 100 the bar stays at its maximum";
+    EXPECT_TRUE(WaitUntil([&] { return window.ProgressBar(1045)->value() == 100; }))
+        << "above 100 the bar stays at its maximum";
 
     ProgressRecords().EditByteProgress([](ByteProgressRecord& progress) {
         progress.fileName = QStringLiteral("A01.BIN");
         progress.totalBytes = 0;
     });
     window.OnByteProgress(0, 0);
-    EXPECT_EQ(window.GetDlgItemText(1046), u"A01.BIN");
+    EXPECT_TRUE(WaitUntil([&] { return window.GetDlgItemText(1046) == u"A01.BIN"; }));
     EXPECT_EQ(window.ProgressBar(1045)->value(), 0);
 }
 
