@@ -13,6 +13,9 @@ CProgressRecords& ProgressRecords() {
 
 bool CProgressRecords::PostAndWait(IJobHost& window, unsigned message, bool& acknowledge, bool wait,
                                    std::unique_lock<std::mutex>& lock) {
+    // A post still on its way brings the window the record as it is when taken: no second one.
+    if (!wait && acknowledge)
+        return true;
     acknowledge = true;
     lock.unlock();
     const bool posted = window.PostMessage(message);
@@ -56,8 +59,7 @@ bool CProgressRecords::PostHigherPercent(IJobHost& window, std::uint32_t percent
     if (percent <= m_byteProgress.percent)
         return false;
     m_byteProgress.percent = percent;
-    if (!m_byteProgress.acknowledge)
-        PostAndWait(window, WM_APP_BYTE_PROGRESS, m_byteProgress.acknowledge, false, lock);
+    PostAndWait(window, WM_APP_BYTE_PROGRESS, m_byteProgress.acknowledge, false, lock);
     return true;
 }
 

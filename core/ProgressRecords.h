@@ -41,7 +41,8 @@ public:
     // The status log: replaced (a job's start) or added to (every line after it).
     void ReplaceStatus(const QString& text);
     void AppendStatus(const QString& text);
-    // Both return whether the window got the message.
+    // Both return whether the window got the message. Without waiting, a post still on its way is not
+    // repeated: the window takes the record as it is by then (the status text accumulates).
     bool PostFileStep(IJobHost& window, bool wait);
     bool PostByteProgress(IJobHost& window, bool wait);
     // Waits until the window has taken the file step posted before (or no longer exists).

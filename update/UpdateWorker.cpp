@@ -47,7 +47,8 @@ public:
 private:
     void Box(const QString& text, unsigned type) { m_window.MessageBox(text, type); }
     void Box(int textId, unsigned type) { Box(MessageString(textId), type); }
-    void PostFileStep() { ProgressRecords().PostFileStep(m_window, true); }
+    // The record keeps what the window has not taken yet: the worker need not wait for it.
+    void PostFileStep() { ProgressRecords().PostFileStep(m_window, false); }
     void AppendStatus(const QString& text) { ProgressRecords().AppendStatus(text); }
 
     void Register();
@@ -291,11 +292,9 @@ bool CUpdateRun::EntryStep(int i) {
             progress.totalBytes = 0;
             progress.percent = 0;
         });
-        // The current-file line shows the name just compared; only the file step is waited for.
-        const bool posted = ProgressRecords().PostFileStep(m_window, false);
+        // The current-file line shows the name just compared.
+        PostFileStep();
         ProgressRecords().PostByteProgress(m_window, false);
-        if (posted)
-            ProgressRecords().WaitForFileStepTaken();
         return true;
     }
 
