@@ -59,6 +59,8 @@ bool IsClientFile(std::string_view name) {
 
 CDeviceFile::CDeviceFile(std::string_view name, std::uint32_t size, const unsigned char* digest)
     : m_name(name), m_size(size), m_listedDigest(digest) {
+    if (size >= CMd5Pipe::kBlockSize)
+        m_md5Pipe = std::make_unique<CMd5Pipe>();
 }
 
 void CDeviceFile::Open() {
@@ -91,7 +93,10 @@ bool CDeviceFile::Accept(const char* data, std::size_t size) {
         Open();
     if (m_fault != Fault::None)
         return true;
-    m_md5.Update(content, contentBytes);
+    if (m_md5Pipe)
+        m_md5Pipe->Update(content, contentBytes);
+    else
+        m_md5.Update(content, contentBytes);
     if (!m_file.Write(content, contentBytes)) {
         m_fault = Fault::File;
         m_file.Discard();
@@ -101,7 +106,8 @@ bool CDeviceFile::Accept(const char* data, std::size_t size) {
 
 CDeviceFile::Outcome CDeviceFile::Commit(unsigned char digest[16]) {
     unsigned char written[16];
-    if (!m_opened || m_fault != Fault::None || m_contentSize != m_size || !m_md5.Final(written) ||
+    if (!m_opened || m_fault != Fault::None || m_contentSize != m_size ||
+        !(m_md5Pipe ? m_md5Pipe->Final(written) : m_md5.Final(written)) ||
         (m_listedDigest != nullptr && std::memcmp(written, m_listedDigest, 16) != 0)) {
         m_file.Discard();
         return Outcome::Incomplete;

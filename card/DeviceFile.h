@@ -1,10 +1,12 @@
 #pragma once
 
 #include "card/FileDigest.h"
+#include "card/Md5Pipe.h"
 #include "platform/AtomicFile.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -61,4 +63,5 @@ private:
     Fault m_fault = Fault::None;
     platform::CAtomicFile m_file;
     CMd5 m_md5;
+    std::unique_ptr<CMd5Pipe> m_md5Pipe; // for large files: hashed while the next bytes arrive
 };

@@ -1,4 +1,5 @@
 #include "card/FileDigest.h"
+#include "card/Md5Pipe.h"
 #include "tests/support/TempCard.h"
 
 #include <QCryptographicHash>
@@ -52,6 +53,19 @@ TEST(FileDigestTest, NonAsciiNameOpensTheFileOfThatName) {
     std::array<unsigned char, 16> digest{};
     ASSERT_TRUE(ComputeFileMd5("データ\\説明.pdf", digest.data()));
     EXPECT_EQ(Hex(digest), "900150983cd24fb0d6963f7d28e17f72");
+}
+
+TEST(Md5PipeTest, DigestOfPiecesFedFasterThanHashedIsTheWholeDigest) {
+    // More than the pipe's blocks hold, in uneven pieces, so that the feeder waits for the hasher.
+    QByteArray content(static_cast<qsizetype>(CMd5Pipe::kBlockSize * (CMd5Pipe::kBlocks + 2) + 12345), '\0');
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 131 + (i >> 13));
+    CMd5Pipe pipe;
+    for (qsizetype at = 0, piece = 1; at < content.size(); at += piece, piece = piece * 3 % 70001 + 1)
+        pipe.Update(content.constData() + at, static_cast<std::size_t>(std::min(piece, content.size() - at)));
+    std::array<unsigned char, 16> digest{};
+    ASSERT_TRUE(pipe.Final(digest.data()));
+    EXPECT_EQ(Hex(digest), QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
 }
 
 } // namespace
