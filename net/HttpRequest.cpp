@@ -1,6 +1,6 @@
 #include "net/HttpRequest.h"
 
-#include <curl/curl.h>
+#include "net/CurlLibrary.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -17,25 +17,25 @@ long SecondsSetting(const char* name, long fallback) {
 } // namespace
 
 CHttpRequest::CHttpRequest() {
-    curl_global_init(CURL_GLOBAL_ALL);
-    m_hCurl = curl_easy_init();
-    curl_easy_setopt(m_hCurl, CURLOPT_WRITEFUNCTION, &CHttpRequest::WriteToResponse);
-    curl_easy_setopt(m_hCurl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(m_hCurl, CURLOPT_USERAGENT, "brell-updater/1.0");
+    Curl().globalInit(CURL_GLOBAL_ALL);
+    m_hCurl = Curl().easyInit();
+    Curl().setopt(m_hCurl, CURLOPT_WRITEFUNCTION, &CHttpRequest::WriteToResponse);
+    Curl().setopt(m_hCurl, CURLOPT_WRITEDATA, this);
+    Curl().setopt(m_hCurl, CURLOPT_USERAGENT, "brell-updater/1.0");
     // Cookie engine on, in memory only: no file is read or written.
-    curl_easy_setopt(m_hCurl, CURLOPT_COOKIEFILE, "");
+    Curl().setopt(m_hCurl, CURLOPT_COOKIEFILE, "");
     // A silent server or a dead link ends the exchange as a cut connection does. No signals: the
     // time-outs run on a worker thread.
-    curl_easy_setopt(m_hCurl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_hCurl, CURLOPT_CONNECTTIMEOUT, SecondsSetting("QUELMAR_CONNECT_TIMEOUT", 30));
-    curl_easy_setopt(m_hCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(m_hCurl, CURLOPT_LOW_SPEED_TIME, SecondsSetting("QUELMAR_STALL_TIMEOUT", 60));
+    Curl().setopt(m_hCurl, CURLOPT_NOSIGNAL, 1L);
+    Curl().setopt(m_hCurl, CURLOPT_CONNECTTIMEOUT, SecondsSetting("QUELMAR_CONNECT_TIMEOUT", 30));
+    Curl().setopt(m_hCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl().setopt(m_hCurl, CURLOPT_LOW_SPEED_TIME, SecondsSetting("QUELMAR_STALL_TIMEOUT", 60));
 }
 
 CHttpRequest::~CHttpRequest() {
     FreeForm();
-    curl_easy_cleanup(m_hCurl);
-    curl_global_cleanup();
+    Curl().easyCleanup(m_hCurl);
+    Curl().globalCleanup();
     ClearResponse();
 }
 
@@ -74,7 +74,7 @@ void CHttpRequest::SetUrlBytes(const char* bytes, size_t length) {
     }
     std::memcpy(m_szUrl, bytes, length);
     m_szUrl[length] = '\0';
-    curl_easy_setopt(m_hCurl, CURLOPT_URL, m_szUrl);
+    Curl().setopt(m_hCurl, CURLOPT_URL, m_szUrl);
 }
 
 void CHttpRequest::SetUrl(const QString& address) {
@@ -90,7 +90,7 @@ void CHttpRequest::SetProxy(const QString& proxy) {
     const QByteArray utf8 = proxy.toUtf8();
     if (utf8.isEmpty() || utf8.size() >= 1024)
         return;
-    curl_easy_setopt(m_hCurl, CURLOPT_PROXY, utf8.constData()); // libcurl keeps its own copy
+    Curl().setopt(m_hCurl, CURLOPT_PROXY, utf8.constData()); // libcurl keeps its own copy
 }
 
 void CHttpRequest::AddField(const QString& field) {
@@ -113,13 +113,13 @@ void CHttpRequest::AddHexField(const QString& name, const unsigned char* bytes, 
 
 void CHttpRequest::AddFormPart(const char* name, FormPartKind kind, const char* value) {
     if (m_pForm == nullptr)
-        m_pForm = curl_mime_init(m_hCurl);
-    curl_mimepart* part = curl_mime_addpart(m_pForm);
-    curl_mime_name(part, name);
+        m_pForm = Curl().mimeInit(m_hCurl);
+    curl_mimepart* part = Curl().mimeAddpart(m_pForm);
+    Curl().mimeName(part, name);
     if (kind == FormPartKind::File)
-        curl_mime_filedata(part, value); // the part carries the file's name and a type from its extension
+        Curl().mimeFiledata(part, value); // the part carries the file's name and a type from its extension
     else
-        curl_mime_data(part, value, CURL_ZERO_TERMINATED);
+        Curl().mimeData(part, value, CURL_ZERO_TERMINATED);
 }
 
 void CHttpRequest::ClearFields() {
@@ -129,9 +129,9 @@ void CHttpRequest::ClearFields() {
 void CHttpRequest::SetProgressFunction(ProgressFunction callback, void* context) {
     m_progress = callback;
     m_progressContext = context;
-    curl_easy_setopt(m_hCurl, CURLOPT_XFERINFOFUNCTION, &CHttpRequest::TransferInfo);
-    curl_easy_setopt(m_hCurl, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(m_hCurl, CURLOPT_NOPROGRESS, 0L);
+    Curl().setopt(m_hCurl, CURLOPT_XFERINFOFUNCTION, &CHttpRequest::TransferInfo);
+    Curl().setopt(m_hCurl, CURLOPT_XFERINFODATA, this);
+    Curl().setopt(m_hCurl, CURLOPT_NOPROGRESS, 0L);
 }
 
 void CHttpRequest::SetBodySink(BodySink sink) {
@@ -139,7 +139,7 @@ void CHttpRequest::SetBodySink(BodySink sink) {
 }
 
 void CHttpRequest::FreeForm() {
-    curl_mime_free(m_pForm);
+    Curl().mimeFree(m_pForm);
     m_pForm = nullptr;
 }
 
@@ -149,12 +149,12 @@ int CHttpRequest::Perform() {
         const QByteArray body = m_strFields.toUtf8();
         if (body.size() < kBodySize) {
             std::memcpy(m_szBody, body.constData(), static_cast<size_t>(body.size()) + 1);
-            curl_easy_setopt(m_hCurl, CURLOPT_POSTFIELDS, m_szBody);
+            Curl().setopt(m_hCurl, CURLOPT_POSTFIELDS, m_szBody);
         } else {
             refused = CURLE_FILESIZE_EXCEEDED; // a form that does not fit is never sent truncated
         }
     } else if (m_pForm != nullptr) {
-        curl_easy_setopt(m_hCurl, CURLOPT_MIMEPOST, m_pForm);
+        Curl().setopt(m_hCurl, CURLOPT_MIMEPOST, m_pForm);
     }
     ClearResponse();
 
@@ -162,7 +162,7 @@ int CHttpRequest::Perform() {
     if (result == CURLE_OK && m_urlTooLong)
         result = CURLE_URL_MALFORMAT;
     if (result == CURLE_OK)
-        result = curl_easy_perform(m_hCurl);
+        result = Curl().perform(m_hCurl);
 
     // Parts and the sink never outlive an exchange, sent or not.
     FreeForm();
@@ -178,6 +178,6 @@ void CHttpRequest::ClearResponse() {
 
 long CHttpRequest::ResponseStatus() const {
     long status = 0;
-    curl_easy_getinfo(m_hCurl, CURLINFO_RESPONSE_CODE, &status);
+    Curl().getinfo(m_hCurl, CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
