@@ -1,6 +1,7 @@
 #include "server/Catalog.h"
 
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -50,9 +51,16 @@ std::map<std::string, std::string> ReadManifest(const std::filesystem::path& man
 
 } // namespace
 
-bool CCatalog::Load(const std::filesystem::path& folder, const std::filesystem::path& manifest, std::string* error) {
+bool CCatalog::Load(const std::filesystem::path& folder, const std::filesystem::path& manifest, std::string* error,
+                    const CCatalog* previous) {
     m_files.clear();
+    m_listAnswer.clear();
     const auto revisions = ReadManifest(manifest);
+    std::map<std::string, const File*> known;
+    if (previous != nullptr) {
+        for (const File& file : previous->m_files)
+            known[file.name] = &file;
+    }
     std::error_code code;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, code);
          !code && it != std::filesystem::recursive_directory_iterator(); it.increment(code)) {
@@ -67,13 +75,28 @@ bool CCatalog::Load(const std::filesystem::path& folder, const std::filesystem::
                 *error = "name too long for the list: " + name;
             return false;
         }
-        std::uint64_t size = 0;
-        if (!Digest(file.path, file.digest, size) || size > UINT32_MAX) {
+        struct stat info;
+        if (::stat(file.path.c_str(), &info) != 0) {
             if (error)
                 *error = "cannot read " + file.path.string();
             return false;
         }
-        file.size = static_cast<std::uint32_t>(size);
+        file.changed = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        file.inode = info.st_ino;
+        const auto before = known.find(name);
+        if (before != known.end() && before->second->changed == file.changed && before->second->inode == file.inode &&
+            before->second->size == static_cast<std::uint64_t>(info.st_size)) {
+            file.size = before->second->size;
+            file.digest = before->second->digest;
+        } else {
+            std::uint64_t size = 0;
+            if (!Digest(file.path, file.digest, size) || size > UINT32_MAX) {
+                if (error)
+                    *error = "cannot read " + file.path.string();
+                return false;
+            }
+            file.size = static_cast<std::uint32_t>(size);
+        }
         file.name = name;
         if (const auto revision = revisions.find(name); revision != revisions.end())
             file.revision = revision->second;
@@ -90,10 +113,19 @@ bool CCatalog::Load(const std::filesystem::path& folder, const std::filesystem::
         return false;
     }
     std::sort(m_files.begin(), m_files.end(), [](const File& a, const File& b) { return a.name < b.name; });
+    m_listAnswer = MakeListAnswer();
     return true;
 }
 
-std::string CCatalog::ListAnswer() const {
+bool CCatalog::SameAs(const CCatalog& other) const {
+    return std::equal(m_files.begin(), m_files.end(), other.m_files.begin(), other.m_files.end(),
+                      [](const File& a, const File& b) {
+                          return a.name == b.name && a.changed == b.changed && a.inode == b.inode && a.size == b.size &&
+                                 a.revision == b.revision;
+                      });
+}
+
+std::string CCatalog::MakeListAnswer() const {
     std::string answer = "L";
     answer += '\0';
     answer += static_cast<char>(m_files.size() >> 8);

@@ -179,10 +179,13 @@ std::string CDatabase::CreateSession(const std::string& serial, const std::vecto
     return token;
 }
 
-std::optional<CDatabase::Session> CDatabase::FindSession(const std::string& token) {
+std::optional<CDatabase::Session> CDatabase::FindSession(const std::string& token, bool withList) {
     std::lock_guard lock(m_mutex);
-    Statement statement = Prepare(m_db, "SELECT serial, list, logdir FROM sessions WHERE token = ?1 AND created >= ?2",
-                                  {token, std::to_string(Now() - kSessionSeconds)});
+    Statement statement =
+        Prepare(m_db,
+                withList ? "SELECT serial, list, logdir FROM sessions WHERE token = ?1 AND created >= ?2"
+                         : "SELECT serial, '', logdir FROM sessions WHERE token = ?1 AND created >= ?2",
+                {token, std::to_string(Now() - kSessionSeconds)});
     if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW)
         return std::nullopt;
     Session session;

@@ -37,7 +37,8 @@ public:
     bool ConfirmBySerial(const std::string& serial);
 
     std::string CreateSession(const std::string& serial, const std::vector<std::string>& list);
-    std::optional<Session> FindSession(const std::string& token);
+    // The session of a token while it is valid; its list only when asked for (it can be long).
+    std::optional<Session> FindSession(const std::string& token, bool withList = true);
     void EndSessionList(const std::string& token);
     void SetSessionLogDirectory(const std::string& token, const std::string& directory);
 

@@ -17,6 +17,9 @@
 namespace {
 
 constexpr std::size_t kMaxRequestBytes = 32 * 1024 * 1024;
+constexpr std::size_t kKeepAliveRequests = 100000;
+constexpr std::size_t kMaxCachedLists = 10000;
+constexpr std::size_t kFileBlock = 64 * 1024;
 const char kSessionCookie[] = "qsession";
 
 std::mutex g_logMutex;
@@ -93,6 +96,10 @@ bool WriteWhole(const std::filesystem::path& path, const std::string& content) {
 CUpdateServer::CUpdateServer(DataFolder data, CDatabase& database)
     : m_data(std::move(data)), m_database(database), m_server(std::make_unique<httplib::Server>()) {
     m_server->set_payload_max_length(kMaxRequestBytes);
+    // Headers and body leave at once (no wait for the client's delayed ACK), and a client keeps its
+    // connection for a whole update.
+    m_server->set_tcp_nodelay(true);
+    m_server->set_keep_alive_max_count(kKeepAliveRequests);
     m_server->set_logger([](const httplib::Request& request, const httplib::Response& response) {
         Log(request.remote_addr + " " + request.method + " " + request.path + " " + std::to_string(response.status));
     });
@@ -131,6 +138,9 @@ int CUpdateServer::Bind(const std::string& host, int port) {
 }
 
 void CUpdateServer::Listen() {
+    std::string error;
+    if (!CurrentCatalog(&error)) // read once before the first login needs it
+        Log("catalog: " + error);
     m_server->listen_after_bind();
 }
 
@@ -153,10 +163,41 @@ int CUpdateServer::PublishedClientVersion() const {
     return version;
 }
 
+std::shared_ptr<const CCatalog> CUpdateServer::CurrentCatalog(std::string* error) {
+    std::lock_guard lock(m_catalogMutex);
+    auto fresh = std::make_shared<CCatalog>();
+    if (!fresh->Load(m_data.Catalog(), m_data.Manifest(), error, m_catalog.get()))
+        return nullptr;
+    if (!m_catalog || !fresh->SameAs(*m_catalog))
+        m_catalog = std::move(fresh);
+    return m_catalog;
+}
+
+std::shared_ptr<const std::vector<std::string>> CUpdateServer::SessionList(const std::string& token) {
+    {
+        std::lock_guard lock(m_listsMutex);
+        if (const auto found = m_sessionLists.find(token); found != m_sessionLists.end())
+            return found->second;
+    }
+    const auto session = m_database.FindSession(token, true);
+    auto list = std::make_shared<const std::vector<std::string>>(session ? session->list : std::vector<std::string>());
+    std::lock_guard lock(m_listsMutex);
+    if (m_sessionLists.size() >= kMaxCachedLists)
+        m_sessionLists.clear(); // the database still has them
+    m_sessionLists[token] = list;
+    return list;
+}
+
+void CUpdateServer::ForgetSessionList(const std::string& token) {
+    std::lock_guard lock(m_listsMutex);
+    m_sessionLists.erase(token);
+}
+
 std::optional<CDatabase::Session> CUpdateServer::RequireSession(const httplib::Request& request,
-                                                                httplib::Response& response, std::string& token) {
+                                                                httplib::Response& response, std::string& token,
+                                                                bool withList) {
     token = SessionToken(request);
-    auto session = token.empty() ? std::nullopt : m_database.FindSession(token);
+    auto session = token.empty() ? std::nullopt : m_database.FindSession(token, withList);
     if (!session)
         Text(response, "login first", 403);
     return session;
@@ -191,25 +232,31 @@ void CUpdateServer::Update(const httplib::Request& request, httplib::Response& r
             answer = "Client Update: " + m_baseUrl + "files/client/quelmar";
             break;
         }
-        CCatalog catalog;
         std::string error;
-        if (!catalog.Load(m_data.Catalog(), m_data.Manifest(), &error)) {
+        const auto catalog = CurrentCatalog(&error);
+        if (!catalog) {
             Log("catalog: " + error);
             return Text(response, "catalog unavailable", 500);
         }
-        answer = catalog.ListAnswer();
-        for (const auto& file : catalog.Files())
+        answer = catalog->ListAnswer();
+        for (const auto& file : catalog->Files())
             list.push_back(file.name);
         break;
     }
     }
     if (login != CDatabase::Login::Unknown && login != CDatabase::Login::WrongPassword) {
         const std::string token = m_database.CreateSession(serial, list);
+        {
+            std::lock_guard lock(m_listsMutex);
+            if (m_sessionLists.size() >= kMaxCachedLists)
+                m_sessionLists.clear();
+            m_sessionLists[token] = std::make_shared<const std::vector<std::string>>(std::move(list));
+        }
         response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + token + "; Path=/; HttpOnly");
     }
     Log("update.php serial=" + (IsSafeSerial(serial) ? serial : "?") + " clientversion=" +
         (IsSafeSerial(version) ? version : "?") + " -> " + answer.substr(0, answer[0] == 'L' ? 1 : 40) +
-        (answer[0] == 'L' ? " (" + std::to_string(list.size()) + " files)" : ""));
+        (answer[0] == 'L' ? " (" + std::to_string((answer.size() - 4) / 284) + " files)" : ""));
     response.set_content(answer, "application/octet-stream");
 }
 
@@ -221,6 +268,7 @@ void CUpdateServer::Get(const httplib::Request& request, httplib::Response& resp
     const std::string field = request.get_param_value("f");
     if (field == "-1") {
         m_database.EndSessionList(token);
+        ForgetSessionList(token);
         Log("get.php serial=" + session->serial + " f=-1 (end of list)");
         return Text(response, "");
     }
@@ -233,17 +281,13 @@ void CUpdateServer::Get(const httplib::Request& request, httplib::Response& resp
     } catch (...) {
         return Text(response, "bad position", 400);
     }
-    if (position >= session->list.size())
+    const auto list = SessionList(token);
+    if (position >= list->size())
         return Text(response, "no such position", 404);
-    std::string name = session->list[position];
+    std::string name = (*list)[position];
     std::replace(name.begin(), name.end(), '\\', '/');
-    std::ifstream file(m_data.Catalog() / name, std::ios::binary);
-    if (!file)
-        return Text(response, "gone", 404);
-    std::string body = "BF";
-    body.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    Log("get.php serial=" + session->serial + " f=" + field + " " + session->list[position]);
-    response.set_content(body, "application/octet-stream");
+    Log("get.php serial=" + session->serial + " f=" + field + " " + (*list)[position]);
+    ServeFile(m_data.Catalog() / name, response, "BF");
 }
 
 void CUpdateServer::Register(const httplib::Request& request, httplib::Response& response) {
@@ -344,10 +388,23 @@ void CUpdateServer::LogUpload(const httplib::Request& request, httplib::Response
     Text(response, "OK");
 }
 
-void CUpdateServer::ServeFile(const std::filesystem::path& path, httplib::Response& response) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+void CUpdateServer::ServeFile(const std::filesystem::path& path, httplib::Response& response, const std::string& head) {
+    // Sent block by block from the file: memory stays flat however large the file and however many
+    // fetch it.
+    auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+    std::error_code error;
+    const std::uint64_t size = std::filesystem::file_size(path, error);
+    if (!*file || error)
         return Text(response, "not found", 404);
-    std::string body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    response.set_content(body, path.extension() == ".pdf" ? "application/pdf" : "application/octet-stream");
+    const char* type = path.extension() == ".pdf" ? "application/pdf" : "application/octet-stream";
+    const std::uint64_t total = head.size() + size;
+    response.set_content_provider(total, type, [file, head, total](size_t offset, size_t, httplib::DataSink& sink) {
+        char block[kFileBlock];
+        std::size_t count = offset < head.size() ? head.copy(block, head.size() - offset, offset) : 0;
+        // Never more than announced, whatever the file does meanwhile; a file that shrank ends the answer.
+        const std::uint64_t room = std::min<std::uint64_t>(sizeof block - count, total - offset - count);
+        file->read(block + count, static_cast<std::streamsize>(room));
+        count += static_cast<std::size_t>(file->gcount());
+        return count > 0 && sink.write(block, count);
+    });
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -40,11 +42,17 @@ private:
     void LogSetDir(const httplib::Request& request, httplib::Response& response);
     void LogUpload(const httplib::Request& request, httplib::Response& response);
     void Confirm(const httplib::Request& request, httplib::Response& response);
-    void ServeFile(const std::filesystem::path& path, httplib::Response& response);
+    // The file (after head, if any) as the answer's body.
+    void ServeFile(const std::filesystem::path& path, httplib::Response& response, const std::string& head = {});
 
-    // The login's session, or an HTTP error status set on the response.
+    // The login's session, or an HTTP error status set on the response. The list only when asked for.
     std::optional<CDatabase::Session> RequireSession(const httplib::Request& request, httplib::Response& response,
-                                                     std::string& token);
+                                                     std::string& token, bool withList = false);
+    // The catalog as the data folder holds it now: read again only where files changed.
+    std::shared_ptr<const CCatalog> CurrentCatalog(std::string* error);
+    // A session's list, kept in memory after the first look (the database keeps it too).
+    std::shared_ptr<const std::vector<std::string>> SessionList(const std::string& token);
+    void ForgetSessionList(const std::string& token);
     int PublishedClientVersion() const;
 
     DataFolder m_data;
@@ -55,6 +63,10 @@ private:
     int m_port = 0;
     std::mutex m_logFolderMutex; // log folders are written one upload at a time
     std::mutex m_stateMutex;
+    std::mutex m_catalogMutex;
+    std::shared_ptr<const CCatalog> m_catalog;
+    std::mutex m_listsMutex;
+    std::unordered_map<std::string, std::shared_ptr<const std::vector<std::string>>> m_sessionLists;
     bool m_listening = false;
     bool m_stopRequested = false;
     std::atomic<bool> m_listenEnded = false;

@@ -113,6 +113,29 @@ TEST_F(UpdateServerTest, GetServesOnlyTheSessionsListUntilItEnds) {
     EXPECT_EQ(Post("get.php", "f=0")->status, 404) << "the list ended with f=-1";
 }
 
+TEST_F(UpdateServerTest, ListFollowsTheCatalogFolderAndAFileGoesOutWhole) {
+    Login("DEMO00001", "demo-pass", 'L');
+    const std::string before = Post("update.php", "serial=DEMO00001&pwd=demo-pass&clientversion=310")->body;
+    // A changed file (new size and content), a new file, a removed file.
+    const std::string big(300 * 1024 + 7, 'z'); // several blocks of the body
+    std::ofstream(data.Catalog() / "CONFIG" / "DEVICE.INI", std::ios::binary | std::ios::trunc) << big;
+    std::ofstream(data.Catalog() / "NEW.BIN", std::ios::binary) << "new";
+    std::filesystem::remove(data.Catalog() / "SYSTEM" / "VERSION.TXT");
+    Login("DEMO00001", "demo-pass", 'L');
+    const std::string after = Post("update.php", "serial=DEMO00001&pwd=demo-pass&clientversion=310")->body;
+    Login("DEMO00001", "demo-pass", 'L');
+    ASSERT_EQ(after.size(), before.size()) << "one file more, one less";
+    EXPECT_NE(after.find("NEW.BIN"), std::string::npos);
+    EXPECT_EQ(after.find("VERSION.TXT"), std::string::npos);
+    const std::size_t entry = after.find("CONFIG\\DEVICE.INI") - 4;
+    ASSERT_EQ(entry % 284, 0u);
+    const std::string size = after.substr(4 + entry + 248, 4);
+    EXPECT_EQ(size, std::string({'\0', '\x04', '\xB0', '\x07'})) << "the new size, big-endian";
+    auto file = Post("get.php", "f=0");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->body, "BF" + big);
+}
+
 TEST_F(UpdateServerTest, RegistrationIsStoredAndConfirmedByItsLink) {
     Login("NEW0001", "new-pass", 'U');
     const std::string complete =
