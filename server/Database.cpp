@@ -1,5 +1,7 @@
 #include "server/Database.h"
 
+#include "server/PasswordCheck.h"
+
 #include <sodium.h>
 #include <sqlite3.h>
 
@@ -115,15 +117,16 @@ CDatabase::Login CDatabase::CheckLogin(const std::string& serial, const std::str
                                       "SELECT d.password_hash, r.confirmed FROM devices d"
                                       " LEFT JOIN registrations r ON r.serial = d.serial WHERE d.serial = ?1",
                                       {serial});
-        if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW)
-            return Login::Unknown;
-        hash = Column(statement.get(), 0);
-        registered = sqlite3_column_type(statement.get(), 1) != SQLITE_NULL;
-        confirmed = Column(statement.get(), 1);
+        if (statement && sqlite3_step(statement.get()) == SQLITE_ROW) {
+            hash = Column(statement.get(), 0);
+            registered = sqlite3_column_type(statement.get(), 1) != SQLITE_NULL;
+            confirmed = Column(statement.get(), 1);
+        }
     }
-    // Verified outside the lock: Argon2id takes its time on purpose.
-    if (crypto_pwhash_str_verify(hash.c_str(), password.c_str(), password.size()) != 0)
-        return Login::WrongPassword;
+    // Verified outside the lock: Argon2id takes its time on purpose. An unknown serial number costs the
+    // same check.
+    if (!CPasswordCheck::Instance().Verify(hash, password))
+        return hash.empty() ? Login::Unknown : Login::WrongPassword;
     if (!registered)
         return Login::NotRegistered;
     return confirmed == "1" ? Login::Ready : Login::Unconfirmed;

@@ -1,5 +1,6 @@
 #include "server/UpdateServer.h"
 
+#include "server/PasswordCheck.h"
 #include "server/SafeName.h"
 
 #include <httplib.h>
@@ -14,12 +15,17 @@
 #include <random>
 #include <thread>
 
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace {
 
 constexpr std::size_t kMaxRequestBytes = 32 * 1024 * 1024;
 constexpr std::size_t kKeepAliveRequests = 100000;
 constexpr std::size_t kMaxCachedLists = 10000;
 constexpr std::size_t kFileBlock = 64 * 1024;
+constexpr int kMaxLogCopies = 9999;
 const char kSessionCookie[] = "qsession";
 
 std::mutex g_logMutex;
@@ -75,20 +81,34 @@ std::optional<std::string> HexValue(const httplib::Request& request, const char*
     return bytes;
 }
 
-bool WriteWhole(const std::filesystem::path& path, const std::string& content) {
-    std::filesystem::path temporary = path;
-    temporary += ".part-" + std::to_string(std::random_device{}());
+// Stores the content under the name, or when a file of that name exists already under the first free
+// "<stem>-<n><extension>": a stored log is never replaced. The name it got, once the whole file is
+// on disk; nothing when it could not be stored.
+std::optional<std::string> StoreNew(const std::filesystem::path& folder, const std::string& name,
+                                    const std::string& content) {
+    const std::filesystem::path temporary = folder / (".part-" + std::to_string(std::random_device{}()));
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        if (!out.flush())
-            return false;
+        if (!out.flush()) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return std::nullopt;
+        }
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error)
-        std::filesystem::remove(temporary, error);
-    return !error;
+    const std::filesystem::path plain(name);
+    std::optional<std::string> stored;
+    for (int n = 0; n <= kMaxLogCopies && !stored; ++n) {
+        const std::string candidate =
+            n == 0 ? name : plain.stem().string() + "-" + std::to_string(n) + plain.extension().string();
+        // A hard link fails when the name exists: no check-then-write race with another upload.
+        if (::link(temporary.c_str(), (folder / candidate).c_str()) == 0)
+            stored = candidate;
+        else if (errno != EEXIST)
+            break;
+    }
+    ::unlink(temporary.c_str());
+    return stored;
 }
 
 } // namespace
@@ -138,6 +158,7 @@ int CUpdateServer::Bind(const std::string& host, int port) {
 }
 
 void CUpdateServer::Listen() {
+    CPasswordCheck::Instance(); // makes the stand-in hash before the first login waits for it
     std::string error;
     if (!CurrentCatalog(&error)) // read once before the first login needs it
         Log("catalog: " + error);
@@ -378,13 +399,13 @@ void CUpdateServer::LogUpload(const httplib::Request& request, httplib::Response
     std::filesystem::path folder = m_data.Logs() / session->serial;
     if (!session->logDirectory.empty())
         folder /= session->logDirectory;
-    std::lock_guard lock(m_logFolderMutex);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error || !WriteWhole(folder / file.filename, file.content))
+    const auto stored = error ? std::nullopt : StoreNew(folder, file.filename, file.content);
+    if (!stored)
         return Text(response, "not stored", 500);
     Log("logupload.php serial=" + session->serial + " stored " +
-        (session->logDirectory.empty() ? "" : session->logDirectory + "/") + file.filename);
+        (session->logDirectory.empty() ? "" : session->logDirectory + "/") + *stored);
     Text(response, "OK");
 }
 

@@ -61,7 +61,6 @@ private:
     std::string m_baseUrl;
     std::string m_host;
     int m_port = 0;
-    std::mutex m_logFolderMutex; // log folders are written one upload at a time
     std::mutex m_stateMutex;
     std::mutex m_catalogMutex;
     std::shared_ptr<const CCatalog> m_catalog;

@@ -153,17 +153,31 @@ TEST_F(UpdateServerTest, LogNamesNeverLeaveTheDevicesFolder) {
     Login("DEMO00001", "demo-pass", 'L');
     EXPECT_EQ(Post("logsetdir.php", "dir=..%2F..%2Fetc")->status, 400);
     EXPECT_EQ(Post("logsetdir.php", "dir=2026%2F12")->status, 200);
-    auto upload = [&](const std::string& name) {
-        httplib::MultipartFormDataItems items = {{"file", "log text", name, "text/plain"}, {"name", name, "", ""}};
+    auto upload = [&](const std::string& name, const std::string& content = "log text") {
+        httplib::MultipartFormDataItems items = {{"file", content, name, "text/plain"}, {"name", name, "", ""}};
         return client->Post("/script/logupload.php", headers, items);
     };
     EXPECT_EQ(upload("../../escape.log")->status, 400);
     EXPECT_EQ(upload("..")->status, 400);
     EXPECT_EQ(upload("session.log")->status, 200);
-    std::ifstream stored(data.Logs() / "DEMO00001" / "2026" / "12" / "session.log");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), "log text");
+    const fs::path folder = data.Logs() / "DEMO00001" / "2026" / "12";
+    auto read = [](const fs::path& path) {
+        std::ifstream stored(path);
+        return std::string(std::istreambuf_iterator<char>(stored), {});
+    };
+    EXPECT_EQ(read(folder / "session.log"), "log text");
     EXPECT_FALSE(fs::exists(data.Logs() / "escape.log"));
     EXPECT_FALSE(fs::exists(data.root / "escape.log"));
+
+    // A later session's log of the same name is kept beside the first, never over it.
+    Login("DEMO00001", "demo-pass", 'L');
+    EXPECT_EQ(Post("logsetdir.php", "dir=2026%2F12")->status, 200);
+    EXPECT_EQ(upload("session.log", "second")->status, 200);
+    EXPECT_EQ(upload("session.log", "third")->status, 200);
+    EXPECT_EQ(read(folder / "session.log"), "log text");
+    EXPECT_EQ(read(folder / "session-1.log"), "second");
+    EXPECT_EQ(read(folder / "session-2.log"), "third");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3) << "no temporary file left";
 }
 
 TEST_F(UpdateServerTest, ManualAnswerNamesThePdf) {
