@@ -30,6 +30,11 @@ CHttpRequest::CHttpRequest() {
     Curl().setopt(m_hCurl, CURLOPT_CONNECTTIMEOUT, SecondsSetting("QUELMAR_CONNECT_TIMEOUT", 30));
     Curl().setopt(m_hCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     Curl().setopt(m_hCurl, CURLOPT_LOW_SPEED_TIME, SecondsSetting("QUELMAR_STALL_TIMEOUT", 60));
+    // https addresses are checked against the system's certificate authorities, plus the one in
+    // QUELMAR_CA_FILE when set (a private server, tests).
+    const QByteArray caFile = qgetenv("QUELMAR_CA_FILE");
+    if (!caFile.isEmpty())
+        Curl().setopt(m_hCurl, CURLOPT_CAINFO, caFile.constData()); // libcurl keeps its own copy
 }
 
 CHttpRequest::~CHttpRequest() {

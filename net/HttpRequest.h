@@ -25,7 +25,8 @@ using BodySink = std::function<bool(const char* data, std::size_t size)>;
 // kMaxResponseSize bytes) or handed to a sink. Cookies the server sets are kept for the object's life
 // and sent with its later requests. Every exchange gives up when no connection is made within the
 // connect time-out (30 s) or no byte moves for the stall time-out (60 s); QUELMAR_CONNECT_TIMEOUT and
-// QUELMAR_STALL_TIMEOUT (seconds) change them.
+// QUELMAR_STALL_TIMEOUT (seconds) change them. https addresses are verified against the system's
+// certificate authorities and QUELMAR_CA_FILE.
 class CHttpRequest {
 public:
     CHttpRequest();

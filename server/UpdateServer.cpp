@@ -26,6 +26,7 @@ constexpr std::size_t kKeepAliveRequests = 100000;
 constexpr std::size_t kMaxCachedLists = 10000;
 constexpr std::size_t kFileBlock = 64 * 1024;
 constexpr int kMaxLogCopies = 9999;
+constexpr std::size_t kThreads = 32;
 const char kSessionCookie[] = "qsession";
 
 std::mutex g_logMutex;
@@ -113,8 +114,14 @@ std::optional<std::string> StoreNew(const std::filesystem::path& folder, const s
 
 } // namespace
 
-CUpdateServer::CUpdateServer(DataFolder data, CDatabase& database)
-    : m_data(std::move(data)), m_database(database), m_server(std::make_unique<httplib::Server>()) {
+CUpdateServer::CUpdateServer(DataFolder data, CDatabase& database, std::optional<Tls> tls)
+    : m_data(std::move(data)), m_database(database),
+      m_server(tls ? std::make_unique<httplib::SSLServer>(tls->certificate.c_str(), tls->key.c_str())
+                   : std::make_unique<httplib::Server>()),
+      m_tls(tls.has_value()) {
+    // More threads than cores: a connection holds its thread while it idles between requests. On an
+    // open network the server runs behind nginx (server/nginx), which holds idle and slow clients.
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     m_server->set_payload_max_length(kMaxRequestBytes);
     // Headers and body leave at once (no wait for the client's delayed ACK), and a client keeps its
     // connection for a whole update.
@@ -148,12 +155,16 @@ CUpdateServer::CUpdateServer(DataFolder data, CDatabase& database)
 
 CUpdateServer::~CUpdateServer() = default;
 
+bool CUpdateServer::IsValid() const {
+    return m_server->is_valid();
+}
+
 int CUpdateServer::Bind(const std::string& host, int port) {
     const int bound = port == 0 ? m_server->bind_to_any_port(host) : (m_server->bind_to_port(host, port) ? port : -1);
     m_host = host == "0.0.0.0" ? "127.0.0.1" : host;
     m_port = bound;
     if (bound > 0 && m_baseUrl.empty())
-        m_baseUrl = "http://" + host + ":" + std::to_string(bound) + "/";
+        m_baseUrl = (m_tls ? "https://" : "http://") + host + ":" + std::to_string(bound) + "/";
     return bound;
 }
 
@@ -166,10 +177,18 @@ void CUpdateServer::Listen() {
 }
 
 void CUpdateServer::WaitUntilServing() {
-    // Answered once, the loop certainly runs (a stop before that could be missed by it).
-    httplib::Client client(m_host, m_port);
-    client.set_connection_timeout(5);
-    client.Get("/files/manuals/");
+    // Answered once, the loop certainly runs (a stop before that could be missed by it). Its own
+    // address: the certificate need not be checked.
+    if (m_tls) {
+        httplib::SSLClient client(m_host, m_port);
+        client.enable_server_certificate_verification(false);
+        client.set_connection_timeout(5);
+        client.Get("/files/manuals/");
+    } else {
+        httplib::Client client(m_host, m_port);
+        client.set_connection_timeout(5);
+        client.Get("/files/manuals/");
+    }
 }
 
 void CUpdateServer::Stop() {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,12 +21,20 @@ struct Response;
 // The six scripts of the update server and the files they name, over plain HTTP.
 class CUpdateServer {
 public:
-    CUpdateServer(DataFolder data, CDatabase& database);
+    // A certificate chain and its key (PEM files): the server speaks TLS only.
+    struct Tls {
+        std::string certificate;
+        std::string key;
+    };
+
+    CUpdateServer(DataFolder data, CDatabase& database, std::optional<Tls> tls = std::nullopt);
+    // False when the TLS certificate or key could not be loaded.
+    bool IsValid() const;
     ~CUpdateServer();
 
     // Binds to host and port (0: any free port); returns the port, or -1.
     int Bind(const std::string& host, int port);
-    // The address the answers name ("http://host:port/" unless set).
+    // The address the answers name ("http://host:port/", or "https://" with TLS, unless set).
     void SetBaseUrl(const std::string& baseUrl) { m_baseUrl = baseUrl; }
     const std::string& BaseUrl() const { return m_baseUrl; }
     // Serves until Stop; safe to call Stop from another thread.
@@ -61,6 +70,7 @@ private:
     std::string m_baseUrl;
     std::string m_host;
     int m_port = 0;
+    bool m_tls = false;
     std::mutex m_stateMutex;
     std::mutex m_catalogMutex;
     std::shared_ptr<const CCatalog> m_catalog;

@@ -5,7 +5,7 @@
 //   quelmar-server confirm <data> <serial>             confirm a registration (as its mailed link does)
 //   quelmar-server publish-client <data> <version> <signed file>
 //   quelmar-server demo <data>                         make the demo data set
-//   quelmar-server serve <data> [--host H] [--port P] [--base-url URL]
+//   quelmar-server serve <data> [--host H] [--port P] [--base-url URL] [--tls-cert PEM --tls-key PEM]
 #include "server/DataFolder.h"
 #include "server/Database.h"
 #include "server/DemoData.h"
@@ -31,7 +31,8 @@ int Usage() {
                          "       quelmar-server confirm <data> <serial>\n"
                          "       quelmar-server publish-client <data> <version> <signed file>\n"
                          "       quelmar-server demo <data>\n"
-                         "       quelmar-server serve <data> [--host 127.0.0.1] [--port 8080] [--base-url URL]\n");
+                         "       quelmar-server serve <data> [--host 127.0.0.1] [--port 8080] [--base-url URL]\n"
+                         "                            [--tls-cert PEM --tls-key PEM]\n");
     return 2;
 }
 
@@ -43,6 +44,7 @@ int Fail(const std::string& message) {
 int Serve(const DataFolder& data, const std::vector<std::string>& options) {
     std::string host = "127.0.0.1";
     std::string baseUrl;
+    CUpdateServer::Tls tls;
     int port = 8080;
     for (std::size_t i = 0; i + 1 < options.size(); i += 2) {
         if (options[i] == "--host")
@@ -51,6 +53,10 @@ int Serve(const DataFolder& data, const std::vector<std::string>& options) {
             port = std::stoi(options[i + 1]);
         else if (options[i] == "--base-url")
             baseUrl = options[i + 1];
+        else if (options[i] == "--tls-cert")
+            tls.certificate = options[i + 1];
+        else if (options[i] == "--tls-key")
+            tls.key = options[i + 1];
         else
             return Usage();
     }
@@ -66,7 +72,11 @@ int Serve(const DataFolder& data, const std::vector<std::string>& options) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    CUpdateServer server(data, database);
+    if (tls.certificate.empty() != tls.key.empty())
+        return Fail("--tls-cert and --tls-key go together");
+    CUpdateServer server(data, database, tls.certificate.empty() ? std::nullopt : std::optional(tls));
+    if (!server.IsValid())
+        return Fail("cannot load the TLS certificate " + tls.certificate + " or key " + tls.key);
     if (!baseUrl.empty())
         server.SetBaseUrl(baseUrl);
     const int bound = server.Bind(host, port);

@@ -19,6 +19,7 @@
 namespace {
 
 const QByteArray kPdfAnswer = QByteArrayLiteral("PDF AT: http://");
+const QByteArray kPdfTlsAnswer = QByteArrayLiteral("PDF AT: https://");
 constexpr qsizetype kAddressOffset = 8; // after "PDF AT: "
 constexpr qsizetype kMaxDefaultName = 99;
 constexpr std::uint64_t kMaxManualSize = 2ull * 1024 * 1024 * 1024;
@@ -60,7 +61,7 @@ int DownloadManual(UpdateJob& job) {
         return 0;
     }
     const QByteArray answer(scriptRequest.m_pResponse, scriptRequest.m_nResponseSize);
-    if (answer.size() < 2 || !answer.startsWith(kPdfAnswer)) {
+    if (answer.size() < 2 || !(answer.startsWith(kPdfAnswer) || answer.startsWith(kPdfTlsAnswer))) {
         window.MessageBox(MessageString(42), MB_OK);
         return 0;
     }

@@ -35,6 +35,7 @@ constexpr int IDC_BYTE_PROGRESS = 1045;
 constexpr int IDC_BYTE_LINE = 1046;
 
 const QByteArray kClientUpdatePrefix = QByteArrayLiteral("Client Update: http://");
+const QByteArray kClientUpdateTlsPrefix = QByteArrayLiteral("Client Update: https://");
 constexpr qsizetype kClientAddressOffset = 15; // the address starts after "Client Update: "
 constexpr std::size_t kMinListSize = 30;
 
@@ -99,7 +100,7 @@ int CUpdateRun::Run() {
     switch (m_request.m_pResponse[0]) {
     case 'C': {
         const QByteArray answer(m_request.m_pResponse, m_request.m_nResponseSize);
-        if (!answer.startsWith(kClientUpdatePrefix)) {
+        if (!answer.startsWith(kClientUpdatePrefix) && !answer.startsWith(kClientUpdateTlsPrefix)) {
             Box(42, MB_OK);
             return 0;
         }

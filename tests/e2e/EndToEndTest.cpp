@@ -92,6 +92,8 @@ protected:
         environment.insert(QStringLiteral("QUELMAR_SERVER_URL"), baseUrl);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(root / "config"));
         environment.insert(QStringLiteral("QUELMAR_TRUSTED_KEYS"), trustedKey);
+        if (!caFile.isEmpty())
+            environment.insert(QStringLiteral("QUELMAR_CA_FILE"), caFile);
         tool.setProcessEnvironment(environment);
         tool.setWorkingDirectory(Path(card));
         // Files, not pipes: a successor started by the tool inherits them and may outlive it.
@@ -192,7 +194,33 @@ protected:
     QString serverLog;
     QString baseUrl;
     QString trustedKey;
+    QString caFile;
 };
+
+// A test certificate authority and a certificate it issued for 127.0.0.1, made with the openssl tool.
+bool MakeCertificates(const fs::path& folder) {
+    WriteFile(folder / "san.ext", "subjectAltName=IP:127.0.0.1\n");
+    auto at = [&](const char* name) { return (folder / name).string(); };
+    const std::vector<std::string> key = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    std::vector<std::vector<std::string>> steps = {
+        {"req", "-x509", "-keyout", at("ca.key"), "-out", at("ca.pem"), "-days", "2", "-subj", "/CN=Quelmar test CA"},
+        {"req", "-keyout", at("server.key"), "-out", at("server.csr"), "-subj", "/CN=127.0.0.1"},
+        {"x509", "-req", "-in", at("server.csr"), "-CA", at("ca.pem"), "-CAkey", at("ca.key"), "-CAcreateserial",
+         "-out", at("server.pem"), "-days", "2", "-extfile", at("san.ext")},
+    };
+    for (int i : {0, 1})
+        steps[static_cast<size_t>(i)].insert(steps[static_cast<size_t>(i)].begin() + 1, key.begin(), key.end());
+    for (const auto& step : steps) {
+        QStringList arguments;
+        for (const std::string& argument : step)
+            arguments << QString::fromStdString(argument);
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), arguments);
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+            return false;
+    }
+    return true;
+}
 
 TEST_F(EndToEndTest, FreshCardIsBroughtUpToDateAndASecondRunFindsNothingToDo) {
     const ToolRun first = Tool();
@@ -210,6 +238,32 @@ TEST_F(EndToEndTest, FreshCardIsBroughtUpToDateAndASecondRunFindsNothingToDo) {
     EXPECT_EQ(Files(card), before) << "nothing written";
     EXPECT_EQ(fs::last_write_time(card / "ver.dat"), verDatTime);
     EXPECT_TRUE(second.errors.trimmed().isEmpty() || !second.errors.contains(u"Quelmar:")) << "no box in batch mode";
+}
+
+TEST_F(EndToEndTest, UpdateOverTlsVerifiesTheServer) {
+    ASSERT_TRUE(MakeCertificates(root));
+    QProcess tlsServer;
+    tlsServer.setProcessChannelMode(QProcess::MergedChannels);
+    tlsServer.start(QStringLiteral(QUELMAR_SERVER_BIN),
+                    {QStringLiteral("serve"), Path(data), QStringLiteral("--port"), QStringLiteral("0"),
+                     QStringLiteral("--tls-cert"), Path(root / "server.pem"), QStringLiteral("--tls-key"),
+                     Path(root / "server.key")});
+    QString log;
+    while (!log.contains(u"listening on") && tlsServer.waitForReadyRead(30000))
+        log += QString::fromUtf8(tlsServer.readAll());
+    baseUrl = QRegularExpression(QStringLiteral("listening on (https://\\S+/)")).match(log).captured(1);
+    ASSERT_FALSE(baseUrl.isEmpty()) << log.toStdString();
+
+    const ToolRun unverified = Tool(); // no authority trusts the server's certificate
+    EXPECT_EQ(unverified.exitCode, 1);
+    EXPECT_TRUE(unverified.errors.contains(u"Cannot connect to server")) << unverified.errors.toStdString();
+
+    caFile = Path(root / "ca.pem");
+    const ToolRun run = Tool();
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    ExpectCardMatchesCatalog();
+    tlsServer.terminate();
+    EXPECT_TRUE(tlsServer.waitForFinished(10000));
 }
 
 TEST_F(EndToEndTest, OneChangedFileIsDownloadedAgain) {
