@@ -1,3 +1,4 @@
+#include "tests/support/NginxFront.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QByteArray>
@@ -8,11 +9,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include <openssl/evp.h>
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -264,6 +268,41 @@ TEST_F(EndToEndTest, UpdateOverTlsVerifiesTheServer) {
     ExpectCardMatchesCatalog();
     tlsServer.terminate();
     EXPECT_TRUE(tlsServer.waitForFinished(10000));
+}
+
+// The deployment on an open network: nginx in front holds idle and slow clients, so a device still
+// gets its update.
+TEST_F(EndToEndTest, BehindNginxAnUpdatePassesIdleAndSlowClients) {
+    if (!NginxFront::Available())
+        GTEST_SKIP() << "nginx is not installed (scripts/setup installs nginx-light)";
+    const int serverPort = QUrl(baseUrl).port();
+    NginxFront front(root / "nginx", {serverPort});
+    ASSERT_TRUE(front.Started()) << front.Errors();
+
+    auto connectToFront = [&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(front.Port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        return fd;
+    };
+    std::vector<int> held;
+    for (int i = 0; i < 200; ++i)
+        held.push_back(connectToFront()); // idle: not a byte sent
+    const std::string partial = "POST /script/update.php HTTP/1.1\r\nHost: quelmar\r\nX-Slow: 1\r\n";
+    for (int i = 0; i < 16; ++i) {
+        held.push_back(connectToFront()); // slow: headers begun and never ended
+        EXPECT_EQ(::send(held.back(), partial.data(), partial.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(partial.size()));
+    }
+    baseUrl = QString::fromStdString(front.BaseUrl());
+    const ToolRun run = Tool();
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    ExpectCardMatchesCatalog();
+    for (int fd : held)
+        ::close(fd);
 }
 
 TEST_F(EndToEndTest, OneChangedFileIsDownloadedAgain) {
