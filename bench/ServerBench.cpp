@@ -89,11 +89,13 @@ void Run(const std::string& command) {
         std::printf("  failed: %s\n", command.c_str());
 }
 
-// A data folder whose catalog holds the files; device BENCH with password bench.
+// A data folder whose catalog holds the files; the demo's registered device DEMO00001 (demo-pass).
 std::filesystem::path MakeData(const std::filesystem::path& root, const std::vector<StubServer::File>& files) {
     const std::filesystem::path data = root;
-    Run(std::string(SERVER_BIN) + " init " + data.string() + " >/dev/null");
-    Run(std::string(SERVER_BIN) + " add-device " + data.string() + " BENCH bench >/dev/null");
+    Run(std::string(SERVER_BIN) + " demo " + data.string() + " >/dev/null");
+    std::filesystem::remove_all(data / "catalog");
+    std::filesystem::create_directories(data / "catalog");
+    std::ofstream(data / "catalog.manifest", std::ios::trunc);
     for (const auto& file : files) {
         std::string name = file.name;
         for (char& c : name)
@@ -104,8 +106,8 @@ std::filesystem::path MakeData(const std::filesystem::path& root, const std::vec
 }
 
 std::string Login(const std::string& url, const std::filesystem::path& cookies) {
-    return "/usr/bin/curl -s -o /dev/null -c " + cookies.string() + " -d 'serial=BENCH&pwd=bench&clientversion=310' " +
-           url + "script/update.php";
+    return "/usr/bin/curl -s -o /dev/null -c " + cookies.string() +
+           " -d 'serial=DEMO00001&pwd=demo-pass&clientversion=310' " + url + "script/update.php";
 }
 
 void GetPhp(const std::filesystem::path& root, int pairs) {

@@ -68,7 +68,7 @@ bool CCatalog::Load(const std::filesystem::path& folder, const std::filesystem::
             continue;
         File file;
         file.path = it->path();
-        std::string name = std::filesystem::relative(it->path(), folder).generic_string();
+        std::string name = it->path().lexically_relative(folder).generic_string(); // no file system calls
         std::replace(name.begin(), name.end(), '/', '\\');
         if (name.size() >= kNameField) {
             if (error)
