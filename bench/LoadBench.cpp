@@ -5,11 +5,13 @@
 // - the server's peak memory under that login load;
 // - an unknown serial against a wrong password, median of 20 each (the refusal must not tell);
 // - a normal login and download while 200 idle and 16 slow clients hold connections;
-// - the server's memory after a connection sends header lines without end.
+// - the server's memory after a connection sends header lines without end;
+// - logins a second with one and with two server processes sharing one PostgreSQL.
 // Ratios are printed last in each section.
 #include "bench/ChildRun.h"
 #include "bench/StubServer.h"
 #include "tests/support/NginxFront.h"
+#include "tests/support/PostgresServer.h"
 
 #include <httplib.h>
 #include <netinet/in.h>
@@ -56,20 +58,26 @@ double PeakMiB(pid_t pid) {
 // catalog holds one 16 KiB file.
 class Server {
 public:
-    explicit Server(const std::filesystem::path& root) {
+    // database: empty for the data folder's SQLite file, or a PostgreSQL URI (made only once: a second
+    // process on the same folder and database skips it).
+    explicit Server(const std::filesystem::path& root, const std::string& database = {}, bool make = true) {
         const std::string data = (root / "data").string();
-        if (std::system((std::string(SERVER_BIN) + " demo " + data + " >/dev/null").c_str()) != 0)
-            std::printf("cannot make the data folder\n");
-        std::filesystem::remove_all(root / "data" / "catalog");
-        std::ofstream(root / "data" / "catalog.manifest", std::ios::trunc);
-        StubServer::WriteContent({"F16K.BIN", 16 * 1024, 3}, root / "data" / "catalog" / "F16K.BIN");
+        const std::string environment = database.empty() ? "" : "QUELMAR_DATABASE='" + database + "' ";
+        if (make) {
+            if (std::system((environment + SERVER_BIN + " demo " + data + " >/dev/null").c_str()) != 0)
+                std::printf("cannot make the data folder\n");
+            std::filesystem::remove_all(root / "data" / "catalog");
+            std::ofstream(root / "data" / "catalog.manifest", std::ios::trunc);
+            StubServer::WriteContent({"F16K.BIN", 16 * 1024, 3}, root / "data" / "catalog" / "F16K.BIN");
+        }
         m_port = FreeLoopbackPort();
         std::fflush(nullptr);
         m_pid = ::fork();
         if (m_pid == 0) {
             std::freopen("/dev/null", "w", stdout);
+            const std::string url = database.empty() ? std::string("sqlite:") + data + "/quelmar.db" : database;
             ::execl(SERVER_BIN, SERVER_BIN, "serve", data.c_str(), "--port", std::to_string(m_port).c_str(),
-                    static_cast<char*>(nullptr));
+                    "--database", url.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         for (int i = 0; i < 500; ++i) {
@@ -132,6 +140,36 @@ void Logins(const Server& server) {
                 kClients, rate, failed.load(), limit, rate / limit);
     std::printf("server peak memory under the login load: %.0f MiB (64 MiB a check, %u at once)\n",
                 PeakMiB(server.Pid()), std::max(2u, std::thread::hardware_concurrency()));
+}
+
+// Logins a second with 8 clients spread over the processes' ports, as a balancer spreads them.
+double LoginRate(const std::vector<int>& ports) {
+    constexpr int kClients = 8, kEach = 5;
+    const auto begin = Clock::now();
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c)
+        clients.emplace_back([&, c] {
+            for (int i = 0; i < kEach; ++i)
+                Login(ports[static_cast<std::size_t>(c) % ports.size()], kSerial, kPassword);
+        });
+    for (auto& client : clients)
+        client.join();
+    return kClients * kEach / Seconds(begin);
+}
+
+void ProcessesOnPostgresql(const std::filesystem::path& root) {
+    PostgresServer postgres;
+    const std::string database = postgres.NewDatabase("quelmar");
+    if (database.empty()) {
+        std::printf("PostgreSQL: not measured (%s)\n", postgres.Reason().c_str());
+        return;
+    }
+    Server first(root / "pg", database);
+    const double one = LoginRate({first.Port()});
+    Server second(root / "pg", database, false);
+    const double two = LoginRate({first.Port(), second.Port()});
+    std::printf("logins a second on PostgreSQL: one process %.1f, two processes %.1f (%u cores); ratio %.2f\n", one,
+                two, std::thread::hardware_concurrency(), two / one);
 }
 
 void RefusalTime(const Server& server) {
@@ -223,6 +261,8 @@ int main() {
     std::printf("login and download with 200 idle and 16 slow clients held: behind nginx %.2f s, direct %.2f s "
                 "(-1: not served)\n",
                 behindNginx, direct);
+
+    ProcessesOnPostgresql(root.Path());
 
     // Last, as it leaves the server larger: the same flood straight at the server (direct mode).
     const double before = PeakMiB(server.Pid());

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "server/Storage.h"
+
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-struct sqlite3;
-
-// The server's state in SQLite (WAL mode): devices with their Argon2id password hashes, the owners'
-// registrations, and login sessions. One connection, used under a lock.
+// The server's state: devices with their Argon2id password hashes, the owners' registrations, and login
+// sessions, in the storage the connection setting names (an SQLite file by default, or PostgreSQL for
+// several server processes). One connection, used under a lock.
 class CDatabase {
 public:
     enum class Login { Unknown, WrongPassword, NotRegistered, Unconfirmed, Ready };
@@ -21,10 +23,13 @@ public:
         std::string serial;
         std::vector<std::string> list; // the file names the login answered with; empty once ended
         std::string logDirectory;      // the folder announced last, below the device's log folder
+        bool listEnded = false;        // the list was closed with f=-1 (by any server process)
     };
 
+    CDatabase();
     ~CDatabase();
-    bool Open(const std::string& path, std::string* error);
+    // An SQLite file's path, or a PostgreSQL connection URI (see OpenStorage). Creates the schema.
+    bool Open(const std::string& url, std::string* error);
 
     bool AddDevice(const std::string& serial, const std::string& password, std::string* error);
     Login CheckLogin(const std::string& serial, const std::string& password);
@@ -43,8 +48,6 @@ public:
     void SetSessionLogDirectory(const std::string& token, const std::string& directory);
 
 private:
-    bool Execute(const char* sql);
-
-    sqlite3* m_db = nullptr;
+    std::unique_ptr<IStorage> m_storage;
     std::mutex m_mutex;
 };

@@ -64,7 +64,7 @@ bool InitDataFolder(const DataFolder& data, std::string* error) {
     if (!std::filesystem::exists(data.Manifest()))
         Write(data.Manifest(), "# revision<TAB>name: files the device compares by revision\n");
     CDatabase database;
-    return database.Open(data.Database().string(), error);
+    return database.Open(data.DatabaseUrl(), error);
 }
 
 bool MakeDemoData(const DataFolder& data, std::string* error) {
@@ -97,7 +97,7 @@ bool MakeDemoData(const DataFolder& data, std::string* error) {
         return false;
     }
     CDatabase database;
-    if (!database.Open(data.Database().string(), error) || !database.AddDevice("DEMO00001", "demo-pass", error))
+    if (!database.Open(data.DatabaseUrl(), error) || !database.AddDevice("DEMO00001", "demo-pass", error))
         return false;
     CDatabase::Registration owner{"Demo Owner", "Demo Garage", "Demo Tools Ltd", "1000001",           "1 Demo Street",
                                   "Demo City",  "0123456789",  "0123456780",     "owner@example.com", "en"};

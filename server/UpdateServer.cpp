@@ -321,8 +321,9 @@ void CUpdateServer::Get(const httplib::Request& request, httplib::Response& resp
     } catch (...) {
         return Text(response, "bad position", 400);
     }
+    // The list in memory, unless the session's list was ended meanwhile (by any server process).
     const auto list = SessionList(token);
-    if (position >= list->size())
+    if (session->listEnded || position >= list->size())
         return Text(response, "no such position", 404);
     std::string name = (*list)[position];
     std::replace(name.begin(), name.end(), '\\', '/');

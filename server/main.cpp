@@ -6,6 +6,9 @@
 //   quelmar-server publish-client <data> <version> <signed file>
 //   quelmar-server demo <data>                         make the demo data set
 //   quelmar-server serve <data> [--host H] [--port P] [--base-url URL] [--tls-cert PEM --tls-key PEM]
+//                              [--database URL]
+// The state lives in <data>/quelmar.db (SQLite) unless QUELMAR_DATABASE or --database names another
+// storage: postgresql://user@host/dbname for several server processes on one PostgreSQL.
 #include "server/DataFolder.h"
 #include "server/Database.h"
 #include "server/DemoData.h"
@@ -16,6 +19,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -32,7 +36,9 @@ int Usage() {
                          "       quelmar-server publish-client <data> <version> <signed file>\n"
                          "       quelmar-server demo <data>\n"
                          "       quelmar-server serve <data> [--host 127.0.0.1] [--port 8080] [--base-url URL]\n"
-                         "                            [--tls-cert PEM --tls-key PEM]\n");
+                         "                            [--tls-cert PEM --tls-key PEM] [--database URL]\n"
+                         "QUELMAR_DATABASE (or --database) names the storage: an SQLite file (default\n"
+                         "<data>/quelmar.db) or postgresql://user@host/dbname.\n");
     return 2;
 }
 
@@ -41,7 +47,7 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-int Serve(const DataFolder& data, const std::vector<std::string>& options) {
+int Serve(DataFolder data, const std::vector<std::string>& options) {
     std::string host = "127.0.0.1";
     std::string baseUrl;
     CUpdateServer::Tls tls;
@@ -53,6 +59,8 @@ int Serve(const DataFolder& data, const std::vector<std::string>& options) {
             port = std::stoi(options[i + 1]);
         else if (options[i] == "--base-url")
             baseUrl = options[i + 1];
+        else if (options[i] == "--database")
+            data.databaseUrl = options[i + 1];
         else if (options[i] == "--tls-cert")
             tls.certificate = options[i + 1];
         else if (options[i] == "--tls-key")
@@ -62,8 +70,8 @@ int Serve(const DataFolder& data, const std::vector<std::string>& options) {
     }
     std::string error;
     CDatabase database;
-    if (!database.Open(data.Database().string(), &error))
-        return Fail(data.Database().string() + ": " + error);
+    if (!database.Open(data.DatabaseUrl(), &error))
+        return Fail(data.DatabaseUrl() + ": " + error);
 
     // SIGINT and SIGTERM end the server cleanly: a thread waits for them.
     sigset_t signals;
@@ -140,7 +148,9 @@ int main(int argc, char** argv) {
     if (args.size() < 2)
         return Usage();
     const std::string& command = args[0];
-    const DataFolder data{args[1]};
+    // The state's storage: QUELMAR_DATABASE (or serve's --database), else the data folder's SQLite file.
+    const char* databaseUrl = std::getenv("QUELMAR_DATABASE");
+    const DataFolder data{args[1], databaseUrl != nullptr ? databaseUrl : ""};
     std::string error;
     if (command == "init" && args.size() == 2)
         return InitDataFolder(data, &error) ? 0 : Fail(error);
@@ -151,7 +161,7 @@ int main(int argc, char** argv) {
     if (command == "publish-client" && args.size() == 4)
         return PublishClient(data, args[2], args[3]);
     CDatabase database;
-    if (!database.Open(data.Database().string(), &error))
+    if (!database.Open(data.DatabaseUrl(), &error))
         return Fail(error);
     if (command == "add-device" && args.size() == 4)
         return database.AddDevice(args[2], args[3], &error) ? 0 : Fail(error);

@@ -1,4 +1,5 @@
 #include "tests/support/NginxFront.h"
+#include "tests/support/PostgresServer.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QByteArray>
@@ -136,7 +137,8 @@ protected:
         return serverLog.count(QRegularExpression(QStringLiteral("get\\.php serial=\\S+ f=\\d")));
     }
 
-    void ExpectCardMatchesCatalog() {
+    void ExpectCardMatchesCatalog() { ExpectCardMatchesCatalog(data); }
+    void ExpectCardMatchesCatalog(const fs::path& data) {
         const auto catalog = Files(data / "catalog");
         for (const auto& [name, content] : catalog)
             EXPECT_EQ(ReadFile(card / name), content) << name;
@@ -303,6 +305,59 @@ TEST_F(EndToEndTest, BehindNginxAnUpdatePassesIdleAndSlowClients) {
     ExpectCardMatchesCatalog();
     for (int fd : held)
         ::close(fd);
+}
+
+// Past one machine: two server processes on one data folder's catalog and one PostgreSQL, behind
+// nginx. The login lands on one process, downloads on the other: the session is shared.
+TEST_F(EndToEndTest, TwoServerProcessesShareOnePostgresqlBehindNginx) {
+    if (!NginxFront::Available())
+        GTEST_SKIP() << "nginx is not installed (scripts/setup installs nginx-light)";
+    PostgresServer postgres;
+    if (!postgres.Started())
+        GTEST_SKIP() << postgres.Reason();
+    const QString url = QString::fromStdString(postgres.NewDatabase("quelmar"));
+    ASSERT_FALSE(url.isEmpty());
+    const fs::path shared = root / "shared";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUELMAR_DATABASE"), url);
+    QProcess demo;
+    demo.setProcessEnvironment(environment);
+    demo.start(QStringLiteral(QUELMAR_SERVER_BIN), {QStringLiteral("demo"), Path(shared)});
+    ASSERT_TRUE(demo.waitForFinished(60000));
+    ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+    EXPECT_FALSE(fs::exists(shared / "quelmar.db")) << "the state went to PostgreSQL";
+
+    QProcess processes[2];
+    QString logs[2];
+    std::vector<int> ports;
+    for (int i = 0; i < 2; ++i) {
+        processes[i].setProcessChannelMode(QProcess::MergedChannels);
+        processes[i].start(QStringLiteral(QUELMAR_SERVER_BIN),
+                           {QStringLiteral("serve"), Path(shared), QStringLiteral("--port"), QStringLiteral("0"),
+                            QStringLiteral("--database"), url});
+        while (!logs[i].contains(u"listening on") && processes[i].waitForReadyRead(30000))
+            logs[i] += QString::fromUtf8(processes[i].readAll());
+        ports.push_back(
+            QUrl(QRegularExpression(QStringLiteral("listening on (\\S+)")).match(logs[i]).captured(1)).port());
+        ASSERT_GT(ports.back(), 0) << logs[i].toStdString();
+    }
+    NginxFront front(root / "nginx", ports);
+    ASSERT_TRUE(front.Started()) << front.Errors();
+    baseUrl = QString::fromStdString(front.BaseUrl());
+
+    const ToolRun run = Tool();
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    ExpectCardMatchesCatalog(shared);
+    for (int i = 0; i < 2; ++i) {
+        processes[i].terminate();
+        EXPECT_TRUE(processes[i].waitForFinished(10000));
+        logs[i] += QString::fromUtf8(processes[i].readAll());
+    }
+    const int login = logs[0].contains(u"update.php serial=DEMO00001") ? 0 : 1;
+    EXPECT_TRUE(logs[login].contains(u"update.php serial=DEMO00001"));
+    EXPECT_TRUE(logs[1 - login].contains(QRegularExpression(QStringLiteral("get\\.php serial=DEMO00001 f=\\d"))))
+        << "the other process served downloads of the same session\n"
+        << logs[1 - login].toStdString();
 }
 
 TEST_F(EndToEndTest, OneChangedFileIsDownloadedAgain) {

@@ -59,7 +59,7 @@ protected:
     }
 
     QTemporaryDir temporary;
-    DataFolder data{temporary.path().toStdString()};
+    DataFolder data{temporary.path().toStdString(), {}};
     CDatabase database;
     CUpdateServer server{data, database};
     int port = 0;

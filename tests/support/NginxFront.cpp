@@ -27,6 +27,23 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
         text.replace(at, from.size(), to);
 }
 
+// The upstream's server lines become one line per port.
+std::string WithServers(const std::string& site, const std::vector<int>& ports) {
+    std::istringstream lines(site);
+    std::string result;
+    bool placed = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("    server 127.0.0.1:") == 0) {
+            for (int port : placed ? std::vector<int>() : ports)
+                result += "    server 127.0.0.1:" + std::to_string(port) + ";\n";
+            placed = true;
+            continue;
+        }
+        result += line + "\n";
+    }
+    return result;
+}
+
 bool Answers(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -61,10 +78,7 @@ NginxFront::NginxFront(const std::filesystem::path& folder, const std::vector<in
     std::filesystem::create_directories(folder / "temp");
     // The repository's deployment, on this test's ports.
     std::string site = ReadAll(std::filesystem::path(QUELMAR_SOURCE_DIR) / "server" / "nginx" / "quelmar.conf");
-    std::string servers;
-    for (int port : serverPorts)
-        servers += "server 127.0.0.1:" + std::to_string(port) + ";\n    ";
-    Replace(site, "server 127.0.0.1:8080;\n    ", servers);
+    site = WithServers(site, serverPorts);
     Replace(site, "listen 80;", "listen 127.0.0.1:" + std::to_string(m_port) + ";");
     std::ofstream(folder / "quelmar.conf") << site;
     const std::string temp = (folder / "temp").string();
