@@ -1,12 +1,21 @@
+#include "app/InformationSwitches.h"
 #include "app/QuelmarUpApp.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/ui/Headless.h"
 
 #include <QApplication>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 // The one application object, constructed before main runs, like the message catalog's language.
 static CQuelmarUpApp theApp;
 
 int main(int argc, char** argv) {
+    if (AnswerInformationSwitches(std::vector<std::string>(argv + 1, argv + argc), stdout))
+        return 0;
+    platform::PrepareRuntimeFolder();
     platform::PrepareHeadlessIfNoDisplay();
     QApplication application(argc, argv);
     QStringList arguments = QApplication::arguments();

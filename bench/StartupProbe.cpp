@@ -1,5 +1,6 @@
 // The tool's own start-up, ended the moment its main window is shown: what the start-up benchmark times.
 #include "app/QuelmarUpApp.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/ui/Headless.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ protected:
 static CQuelmarUpApp theApp;
 
 int main(int argc, char** argv) {
+    platform::PrepareRuntimeFolder();
     platform::PrepareHeadlessIfNoDisplay();
     QApplication application(argc, argv);
     EndWhenShown filter;

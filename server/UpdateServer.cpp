@@ -28,6 +28,7 @@ constexpr std::size_t kFileBlock = 64 * 1024;
 constexpr int kMaxLogCopies = 9999;
 constexpr std::size_t kThreads = 32;
 const char kSessionCookie[] = "qsession";
+const char kAlivePath[] = "/alive";
 
 std::mutex g_logMutex;
 
@@ -128,6 +129,8 @@ CUpdateServer::CUpdateServer(DataFolder data, CDatabase& database, std::optional
     m_server->set_tcp_nodelay(true);
     m_server->set_keep_alive_max_count(kKeepAliveRequests);
     m_server->set_logger([](const httplib::Request& request, const httplib::Response& response) {
+        if (request.path == kAlivePath)
+            return; // the server's own start-up check
         Log(request.remote_addr + " " + request.method + " " + request.path + " " + std::to_string(response.status));
     });
     auto bind = [this](void (CUpdateServer::*handler)(const httplib::Request&, httplib::Response&)) {
@@ -142,6 +145,7 @@ CUpdateServer::CUpdateServer(DataFolder data, CDatabase& database, std::optional
     m_server->Post("/script/logsetdir.php", bind(&CUpdateServer::LogSetDir));
     m_server->Post("/script/logupload.php", bind(&CUpdateServer::LogUpload));
     m_server->Get("/confirm", bind(&CUpdateServer::Confirm));
+    m_server->Get(kAlivePath, [](const httplib::Request&, httplib::Response& response) { Text(response, "OK"); });
     m_server->Get("/files/client/quelmar", [this](const httplib::Request&, httplib::Response& response) {
         ServeFile(m_data.ClientFile(), response);
     });
@@ -183,11 +187,11 @@ void CUpdateServer::WaitUntilServing() {
         httplib::SSLClient client(m_host, m_port);
         client.enable_server_certificate_verification(false);
         client.set_connection_timeout(5);
-        client.Get("/files/manuals/");
+        client.Get(kAlivePath);
     } else {
         httplib::Client client(m_host, m_port);
         client.set_connection_timeout(5);
-        client.Get("/files/manuals/");
+        client.Get(kAlivePath);
     }
 }
 

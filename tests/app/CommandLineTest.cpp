@@ -1,9 +1,12 @@
 #include "app/CustomCommandLineInfo.h"
+#include "app/InformationSwitches.h"
 #include "app/QuelmarUpApp.h"
 #include "app/QuelmarUpDlg.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -13,6 +16,28 @@ struct CommandLineCase {
     bool switchB;
     bool switchE;
 };
+
+// What ctest and failures show of a case: its command line.
+void PrintTo(const CommandLineCase& c, std::ostream* out) {
+    *out << "quelmar " << c.arguments.join(u' ').toStdString();
+}
+
+// A test name from the command line: "/" and "-" spelled out, the position keeping names unique.
+std::string CaseName(const testing::TestParamInfo<CommandLineCase>& info) {
+    std::string name;
+    for (const QString& argument : info.param.arguments) {
+        for (const QChar c : argument) {
+            if (c == u'/')
+                name += "slash";
+            else if (c == u'-')
+                name += "dash";
+            else if (c.isLetterOrNumber() && c.unicode() < 0x80)
+                name += static_cast<char>(c.unicode());
+        }
+        name += '_';
+    }
+    return (name.empty() ? std::string("none_") : name) + std::to_string(info.index);
+}
 
 class CommandLineTest : public testing::TestWithParam<CommandLineCase> {};
 
@@ -37,9 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandLineTest,
                                          CommandLineCase{{QStringLiteral("/e"), QStringLiteral("-b")}, true, true},
                                          CommandLineCase{{QStringLiteral("/b"), QStringLiteral("/b")}, true, false},
                                          CommandLineCase{{QStringLiteral("report.txt")}, false, false}),
-                         [](const testing::TestParamInfo<CommandLineCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+                         CaseName);
 
 TEST(StartUpFlagsTest, SwitchesSetTheWindowsThreeFlags) {
     struct Case {
@@ -56,6 +79,31 @@ TEST(StartUpFlagsTest, SwitchesSetTheWindowsThreeFlags) {
         EXPECT_EQ(window.m_bAutoStart, c.autoStart);
         EXPECT_EQ(window.m_bBatch, c.batch);
     }
+}
+
+} // namespace
+
+namespace {
+
+// What a switch prints, and whether it ends the program before any window.
+std::pair<bool, std::string> Answer(const std::vector<std::string>& arguments) {
+    std::FILE* out = std::tmpfile();
+    const bool answered = AnswerInformationSwitches(arguments, out);
+    std::rewind(out);
+    std::string text;
+    for (int c; (c = std::fgetc(out)) != EOF;)
+        text += static_cast<char>(c);
+    std::fclose(out);
+    return {answered, text};
+}
+
+TEST(InformationSwitchesTest, HelpAndVersionAnswerInTheTerminalAndNothingElseDoes) {
+    EXPECT_EQ(Answer({"--version"}), (std::pair<bool, std::string>{true, "quelmar 3.1.0\n"}));
+    const auto help = Answer({"-b", "--help"});
+    EXPECT_TRUE(help.first);
+    EXPECT_EQ(help.second.rfind("Usage: quelmar [b] [e]\n", 0), 0u) << help.second;
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"-b"}, {"/e"}, {"--helpme"}})
+        EXPECT_EQ(Answer(arguments), (std::pair<bool, std::string>{false, ""}));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -11,6 +13,13 @@ struct EnvCase {
     std::map<std::string, std::string> env;
     LANGID expected;
 };
+
+// What ctest and failures show of a case: its variables and the language expected.
+void PrintTo(const EnvCase& c, std::ostream* out) {
+    for (const auto& [name, value] : c.env)
+        *out << name << "=" << value << " ";
+    *out << "-> " << c.expected;
+}
 
 class UiLanguageFromEnvironmentTest : public testing::TestWithParam<EnvCase> {};
 
@@ -34,6 +43,15 @@ INSTANTIATE_TEST_SUITE_P(
                     EnvCase{{{"LANGUAGE", ""}, {"LC_ALL", "en_GB.UTF-8"}, {"LANG", "ja_JP.UTF-8"}}, 2057},
                     EnvCase{{{"LC_MESSAGES", "ja_JP.UTF-8"}, {"LANG", "en_US.UTF-8"}}, 1041},
                     EnvCase{{{"LC_ALL", "de_AT@euro"}}, 1031}),
-    [](const testing::TestParamInfo<EnvCase>& info) { return "case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<EnvCase>& info) {
+        std::string name;
+        for (const auto& [variable, value] : info.param.env) {
+            name += variable + "_";
+            for (char c : value)
+                name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+            name += "_";
+        }
+        return (name.empty() ? std::string("nothing_set_") : name) + std::to_string(info.index);
+    });
 
 } // namespace
