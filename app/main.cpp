@@ -1,5 +1,7 @@
+#include "app/CardFiles.h"
 #include "app/InformationSwitches.h"
 #include "app/QuelmarUpApp.h"
+#include "platform/ProgramPath.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/ui/Headless.h"
 
@@ -17,7 +19,10 @@ int main(int argc, char** argv) {
         return 0;
     platform::PrepareRuntimeFolder();
     platform::PrepareHeadlessIfNoDisplay();
+    const QString programPath = platform::ProgramFilePath();
+    UseCardPlugins(programPath);
     QApplication application(argc, argv);
+    LoadFontsAndQtTranslations(programPath);
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     return theApp.Run(arguments);
