@@ -74,4 +74,25 @@ fi
 (cd "$work/data/catalog" && find . -type f) | while read -r file; do
     cmp -s "$work/data/catalog/$file" "$card/$file" || { echo "not on the card: $file"; exit 1; }
 done
-echo "The card updated itself on a minimal Debian 12 ($(du -sh "$card" | cut -f1))."
+
+# The self-update with the card's libraries: a newer client (the same program, stamped 3.1.1), made
+# for the card as scripts/make-card makes the tool, signed and published, replaces the tool and runs
+# its own update with the libraries already on the card.
+next="$work/quelmar-next"
+cp "$build/tests/e2e/quelmar-next" "$next"
+patchelf --set-rpath '$ORIGIN/quelmar-files/lib' "$next"
+key=$("$build/tools/quelmar-sign" keygen "$work/publisher.key")
+"$build/tools/quelmar-sign" sign "$work/publisher.key" "$next" 311
+"$build/server/quelmar-server" publish-client "$work/data" 311 "$next" >/dev/null
+status=0
+run QUELMAR_TRUSTED_KEYS="$key" /bin/sh -c 'cd /card && ./quelmar -b' 2>"$work/tool.err" || status=$?
+[[ $status -eq 0 ]] || { cat "$work/tool.err"; echo "the hand-over ended with $status"; exit 1; }
+for _ in $(seq 300); do # the successor's own update, a process of its own
+    grep -q 'clientversion=311 -> L' "$work/server.log" &&
+        ! pgrep -f "new_quelmar|^\./quelmar" >/dev/null && break
+    sleep 0.2
+done
+grep -q 'clientversion=311 -> L' "$work/server.log" || { echo "the new client did not log in"; exit 1; }
+cmp -s "$next" "$card/quelmar" || { echo "the card's tool is not the new client"; exit 1; }
+[[ ! -e "$card/new_quelmar" && ! -e "$card/old_quelmar" ]] || { echo "hand-over files left"; exit 1; }
+echo "The card updated itself on a minimal Debian 12 ($(du -sh "$card" | cut -f1)), and replaced itself."
