@@ -195,6 +195,11 @@ long CQuelmarUpDlg::OnJobDone(quintptr, qintptr succeeded) {
     RefreshProgress(); // the job's last lines show before anything else happens
     m_lastJobSucceeded = succeeded != 0;
     EnableJobControls(true);
+    // The button that started the job lost the focus to the status log when it was disabled: the focus
+    // goes back to the default button, so that Enter starts again and typing lands nowhere odd.
+    const QWidget* focused = focusWidget();
+    if (focused == nullptr || focused == GetDlgItem(IDC_STATUS) || !focused->isEnabled())
+        SetFocusTo(IDC_START_UPDATE);
     if (m_bEndAfterJob && !m_bBatch)
         PostMessage(WM_APP_RESTART, 0); // a batch job's thread asks for the end itself
     return 0;

@@ -21,9 +21,13 @@ int main(int argc, char** argv) {
     platform::PrepareHeadlessIfNoDisplay();
     const QString programPath = platform::ProgramFilePath();
     UseCardPlugins(programPath);
-    QApplication application(argc, argv);
+    // Qt sees only the program's name: its own options ("-platform", "-style"...) would take the tool's
+    // switches as their values. The platform comes from the environment as usual.
+    int qtArgumentCount = 1;
+    QApplication application(qtArgumentCount, argv);
     LoadFontsAndQtTranslations(programPath);
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     return theApp.Run(arguments);
 }

@@ -52,6 +52,7 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
     switch (control.kind) {
     case ControlKind::Static: {
         auto* label = new QLabel(text, parent);
+        label->setTextFormat(Qt::PlainText); // a name from the server is text, never markup
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setWordWrap(true);
         return label;
@@ -62,6 +63,7 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
             edit->setVerticalScrollBarPolicy((style & CS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
             edit->setLineWrapMode((style & CS_AUTOHSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
             edit->setReadOnly(style & CS_READONLY);
+            edit->setTabChangesFocus(true); // Tab moves on, as in every dialog; Ctrl+Tab types one
             return edit;
         }
         auto* edit = new QLineEdit(parent);
@@ -97,6 +99,7 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
     case ControlKind::RichEdit: {
         auto* edit = new QTextEdit(parent);
         edit->setVerticalScrollBarPolicy((style & CS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+        edit->setTabChangesFocus(true);
         return edit;
     }
     }

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QHash>
 #include <QStringDecoder>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -181,6 +182,19 @@ private:
         }
         if (word == "par") {
             Paragraph();
+            return;
+        }
+        // Paragraph spacing in twips (1/20 point): the current paragraph and the ones after it.
+        if (word == "sa" || word == "sb" || word == "pard") {
+            QTextBlockFormat spacing;
+            if (word == "pard") {
+                spacing.setTopMargin(0);
+                spacing.setBottomMargin(0);
+            } else if (hasParameter) {
+                const double pixels = parameter / 20.0 * 96.0 / 72.0;
+                word == "sa" ? spacing.setBottomMargin(pixels) : spacing.setTopMargin(pixels);
+            }
+            m_cursor.mergeBlockFormat(spacing);
             return;
         }
         if (word == "line") {

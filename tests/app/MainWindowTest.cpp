@@ -1,7 +1,9 @@
+#include "app/CardFiles.h"
 #include "app/QuelmarUpDlg.h"
 #include "core/JobMessages.h"
 #include "core/MessageCatalog.h"
 #include "core/ProgressRecords.h"
+#include "platform/UiLanguage.h"
 #include "platform/WorkerThread.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/FakeUpdateServer.h"
@@ -13,8 +15,10 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -264,6 +268,33 @@ TEST_F(MainWindowJobTest, BatchRunReportsWhetherTheCardIsUpToDate) {
     }
     ASSERT_EQ(boxes.Boxes().size(), 1u) << "batch mode shows only the failure";
     EXPECT_EQ(boxes.Boxes()[0].text, u"Cannot connect to server");
+}
+
+} // namespace
+
+namespace {
+
+TEST(MainWindowKeyboardTest, FocusGoesBackToStartUpdateAfterAJob) {
+    CQuelmarUpDlg window;
+    window.Create();
+    window.show();
+    window.GetDlgItem(1001)->setFocus(); // where the focus went when the job disabled the button
+    window.OnJobDone(0, 1);
+    EXPECT_EQ(window.focusWidget(), window.GetDlgItem(1000)) << "Enter starts the update again";
+    window.GetDlgItem(1003)->setFocus(); // a control the user chose stays chosen
+    window.OnJobDone(0, 1);
+    EXPECT_EQ(window.focusWidget(), window.GetDlgItem(1003));
+}
+
+TEST(QtTranslationsTest, AJapaneseRunGetsQtsOwnButtonsInJapanese) {
+    const LANGID before = MessageLanguage();
+    OverrideMessageLanguageForTests(platform::kLangJapanese);
+    LoadFontsAndQtTranslations(QString());
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().contains(u"はい"))
+        << box.button(QMessageBox::Yes)->text().toStdString();
+    EXPECT_TRUE(box.button(QMessageBox::No)->text().contains(u"いいえ"));
+    OverrideMessageLanguageForTests(before);
 }
 
 } // namespace

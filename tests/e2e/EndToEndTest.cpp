@@ -380,6 +380,14 @@ TEST_F(EndToEndTest, LogsAreUploadedStoredUnderTheirFoldersAndRemoved) {
     EXPECT_FALSE(fs::exists(card / "logs"));
 }
 
+TEST_F(EndToEndTest, QtsOwnOptionsDoNotTakeTheToolsSwitches) {
+    for (const QString& option : {QStringLiteral("-platform"), QStringLiteral("-style")}) {
+        const ToolRun run = Tool(QStringLiteral("./quelmar"), {option, QStringLiteral("b")});
+        EXPECT_EQ(run.exitCode, 0) << option.toStdString() << ": " << run.errors.toStdString();
+    }
+    ExpectCardMatchesCatalog();
+}
+
 TEST_F(EndToEndTest, WrongPasswordEndsWithItsMessageAndStatusOne) {
     WriteFile(card / "pass.ini", "serial=DEMO00001\npass=wrong\n");
     const ToolRun run = Tool();

@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -33,6 +35,7 @@ constexpr std::array kControls{
     ControlTemplate{120, ControlKind::RadioButton, u"X", 70, 45, 50, 10, CS_GROUP},
     ControlTemplate{121, ControlKind::RadioButton, u"Y", 70, 55, 50, 10, CS_NONE},
     ControlTemplate{130, ControlKind::Edit, u"", 10, 70, 100, 20, CS_MULTILINE | CS_VSCROLL},
+    ControlTemplate{140, ControlKind::Static, u"label", 10, 92, 100, 8, CS_NONE},
 };
 constexpr DialogTemplate kTemplate{500, 130, 120, u"Test", 8, DS_SYSMENU, kControls};
 
@@ -78,6 +81,19 @@ TEST(DialogTest, DataExchangeMovesMembersIntoControlsAndBack) {
     EXPECT_EQ(dialog.first, 1) << "the two groups are independent";
     EXPECT_EQ(dialog.second, 0);
     EXPECT_EQ(dialog.lines, u"a\r\nb") << "multi-line edits keep CR LF line ends";
+}
+
+TEST(DialogTest, TabLeavesMultiLineEditsAndStaticsShowPlainText) {
+    TestDialog dialog;
+    dialog.Create();
+    auto* lines = qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(130));
+    ASSERT_NE(lines, nullptr);
+    EXPECT_TRUE(lines->tabChangesFocus()) << "Tab moves to the next control; it types no tab";
+    dialog.SetDlgItemText(140, QStringLiteral("<i>X.BIN"));
+    auto* label = qobject_cast<QLabel*>(dialog.GetDlgItem(140));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << "a server's name never draws as markup";
+    EXPECT_EQ(dialog.GetDlgItemText(140), u"<i>X.BIN");
 }
 
 TEST(DialogTest, ButtonOneIsOkAndSavesTheControls) {

@@ -63,6 +63,15 @@ unsigned long FromChunks(void* cookie, unsigned char* buffer, long size, long* d
     return 0;
 }
 
+TEST(RtfReaderTest, ParagraphSpacingKeepsParagraphsApart) {
+    QTextDocument document;
+    platform::ReadRtf(QByteArrayLiteral("{\\rtf1\\pard\\sa120 One\\par Two\\par\\pard Three}"), document);
+    ASSERT_EQ(document.blockCount(), 3);
+    EXPECT_DOUBLE_EQ(document.findBlockByNumber(0).blockFormat().bottomMargin(), 8.0) << "120 twips = 6 pt = 8 px";
+    EXPECT_DOUBLE_EQ(document.findBlockByNumber(1).blockFormat().bottomMargin(), 8.0);
+    EXPECT_DOUBLE_EQ(document.findBlockByNumber(2).blockFormat().bottomMargin(), 0.0) << "\\pard resets it";
+}
+
 TEST(RichEditTest, StreamInCallsUntilNothingIsDelivered) {
     const char* const list[] = {"{\\rtf1 Hel", "lo\\par Wor", "ld}", nullptr};
     Chunks chunks{list};
