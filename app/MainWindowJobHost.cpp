@@ -86,11 +86,7 @@ bool CMainWindowJobHost::RunSaveDialog(const QString& defaultName, QString& chos
     return confirmed;
 }
 
-void CMainWindowJobHost::OpenDocument(const QString& path) {
-    platform::RunOnGuiThread(
-        [&] {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-            return 0;
-        },
-        0);
+bool CMainWindowJobHost::OpenDocument(const QString& path) {
+    return platform::RunOnGuiThread([&] { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)) ? 1 : 0; }, 0) !=
+           0;
 }

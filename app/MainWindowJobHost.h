@@ -22,7 +22,7 @@ public:
     int RunAgreementDialog() override;
     int RunRegistrationDialog(CHttpRequest& request, int& result) override;
     bool RunSaveDialog(const QString& defaultName, QString& chosenPath) override;
-    void OpenDocument(const QString& path) override;
+    bool OpenDocument(const QString& path) override;
 
 private:
     std::mutex m_mutex;

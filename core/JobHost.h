@@ -24,6 +24,6 @@ public:
     virtual int RunRegistrationDialog(CHttpRequest& request, int& result) = 0;
     // A Save As dialog for a PDF document (overwrite prompt, PDF filter); false when cancelled.
     virtual bool RunSaveDialog(const QString& defaultName, QString& chosenPath) = 0;
-    // Opens a document with the desktop's viewer.
-    virtual void OpenDocument(const QString& path) = 0;
+    // Opens a document with the desktop's viewer; false when no viewer could open it.
+    virtual bool OpenDocument(const QString& path) = 0;
 };

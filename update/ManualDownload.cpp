@@ -8,7 +8,9 @@
 #include "net/ProxyDiscovery.h"
 #include "net/ServerAddresses.h"
 #include "platform/AtomicFile.h"
+#include "platform/UiLanguage.h"
 
+#include <QDir>
 #include <QTemporaryFile>
 
 #include <unistd.h>
@@ -32,6 +34,20 @@ QString DefaultFileName(const QByteArray& answer) {
     const QString name = QString::fromUtf8(answer.mid(p));
     // A name too long for the dialog's field is replaced by a plain one rather than cut mid-word.
     return name.size() > kMaxDefaultName ? QStringLiteral("manual.pdf") : name;
+}
+
+// What the status log tells after the save, in the user's language (the catalog has no such texts).
+QString SavedText(const QString& path) {
+    return (MessageLanguage() == platform::kLangJapanese ? QStringLiteral("\r\n取扱説明書を保存しました: ")
+                                                         : QStringLiteral("\r\nUser manual saved as ")) +
+           QDir::toNativeSeparators(path) + QStringLiteral("\r\n");
+}
+
+QString NotOpenedText() {
+    return MessageLanguage() == platform::kLangJapanese
+               ? QStringLiteral(
+                     "PDF を開くプログラムが見つかりません。保存したファイルを PDF ビューアーで開いてください。\r\n")
+               : QStringLiteral("No program to open PDF files was found: open the saved file with a PDF viewer.\r\n");
 }
 
 } // namespace
@@ -96,10 +112,14 @@ int DownloadManual(UpdateJob& job) {
     QString path;
     if (window.RunSaveDialog(defaultName, path)) {
         platform::CAtomicFile file;
-        if (!file.Create(std::filesystem::path(path.toStdString())) || !file.WriteFrom(pdf.handle()) || !file.Commit())
+        if (!file.Create(std::filesystem::path(path.toStdString())) || !file.WriteFrom(pdf.handle()) ||
+            !file.Commit()) {
             window.MessageBox(MessageString(67), MB_OK);
-        else if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-            window.OpenDocument(path);
+        } else {
+            ProgressRecords().AppendStatus(SavedText(path));
+            if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) && !window.OpenDocument(path))
+                ProgressRecords().AppendStatus(NotOpenedText());
+        }
     }
     ProgressRecords().EditFileStep([](FileStepRecord& step) {
         step.filesDone = 0;

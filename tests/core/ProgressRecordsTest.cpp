@@ -35,7 +35,7 @@ public:
     int RunAgreementDialog() override { return IDCANCEL; }
     int RunRegistrationDialog(CHttpRequest&, int&) override { return IDCANCEL; }
     bool RunSaveDialog(const QString&, QString&) override { return false; }
-    void OpenDocument(const QString&) override {}
+    bool OpenDocument(const QString&) override { return true; }
 
     std::mutex mutex;
     std::condition_variable changed;

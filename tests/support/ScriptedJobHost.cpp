@@ -50,9 +50,10 @@ bool ScriptedJobHost::RunSaveDialog(const QString& defaultName, QString& chosenP
     return !savePath.isEmpty();
 }
 
-void ScriptedJobHost::OpenDocument(const QString& path) {
+bool ScriptedJobHost::OpenDocument(const QString& path) {
     std::lock_guard lock(m_mutex);
     opened.push_back(path);
+    return viewerFound;
 }
 
 std::vector<ScriptedJobHost::Box> ScriptedJobHost::Boxes() const {

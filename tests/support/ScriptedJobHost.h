@@ -26,7 +26,7 @@ public:
     int RunAgreementDialog() override;
     int RunRegistrationDialog(CHttpRequest& request, int& result) override;
     bool RunSaveDialog(const QString& defaultName, QString& chosenPath) override;
-    void OpenDocument(const QString& path) override;
+    bool OpenDocument(const QString& path) override;
 
     // Script.
     std::deque<int> boxAnswers; // for Yes/No boxes; IDNO when empty
@@ -42,6 +42,7 @@ public:
     std::vector<unsigned> Messages() const;
     QString offeredName;         // the save dialog's default name
     std::vector<QString> opened; // documents handed to the desktop
+    bool viewerFound = true;     // whether the desktop could open them
     int filesDone = 0;
     int filesTotal = 0;
 

@@ -46,10 +46,22 @@ TEST_F(ManualDownloadTest, SavesWhereTheUserChoseAndOpensIt) {
     EXPECT_EQ(card.Read("取扱説明書/Manual.PDF"), "%PDF-1.4 manual");
     EXPECT_EQ(host->opened, std::vector<QString>{host->savePath}) << "a name ending in .pdf, any case, is opened";
     EXPECT_TRUE(host->Boxes().empty());
-    EXPECT_EQ(host->StatusTexts().back(), u"Downloading user manual...");
+    EXPECT_EQ(host->StatusTexts().back(), QStringLiteral("Downloading user manual...\r\nUser manual saved as ") +
+                                              host->savePath + QStringLiteral("\r\n"))
+        << "the window tells where the manual went";
     EXPECT_EQ(host->filesDone, 0);
     EXPECT_EQ(host->filesTotal, 0);
     EXPECT_EQ(std::filesystem::current_path(), card.Root());
+}
+
+TEST_F(ManualDownloadTest, APcWithoutAViewerIsToldSoInTheWindow) {
+    ServeManual();
+    host->savePath = QString::fromStdString((card.Root() / "m.pdf").string());
+    host->viewerFound = false;
+    DownloadManual(job);
+    EXPECT_TRUE(host->StatusTexts().back().endsWith(
+        u"No program to open PDF files was found: open the saved file with a PDF viewer.\r\n"));
+    EXPECT_TRUE(host->Boxes().empty());
 }
 
 TEST_F(ManualDownloadTest, OtherNamesAreWrittenButNotOpened) {
