@@ -46,6 +46,8 @@ constexpr ControlTextPair kControlTexts[] = {
     {0, 0},
 };
 
+constexpr char16_t kLatin1Only[] = u"Error: Network name and password can only use Latin-1 characters";
+
 void ShowError(const char16_t* text) {
     platform::AfxMessageBox(QString::fromUtf16(text), MB_OK);
 }
@@ -146,8 +148,20 @@ void CWiFiSettingsDlg::KeepTypedValues(std::array<unsigned char, 64>& ssidField,
         SetWifiText(passwordField, password);
 }
 
+bool CWiFiSettingsDlg::TypedTextsCanBeKept() {
+    // Text the file cannot hold would vanish at the switch: refused as Save refuses it, the mode stays.
+    const QString password = GetDlgItemText(IDC_PASSWORD);
+    if (IsStorableWifiText(GetDlgItemText(IDC_SSID)) && (m_nSecurity == 0 || IsStorableWifiText(password)))
+        return true;
+    ShowError(kLatin1Only);
+    RefreshControls(false);
+    return false;
+}
+
 void CWiFiSettingsDlg::OnStandalone() {
     UpdateData(true);
+    if (!TypedTextsCanBeKept())
+        return;
     if (IsClientMode())
         KeepTypedValues(m_settings.clientSsid, m_settings.clientPassword, m_settings.clientSecurity);
     m_settings.networkMode = 0;
@@ -156,10 +170,11 @@ void CWiFiSettingsDlg::OnStandalone() {
 
 void CWiFiSettingsDlg::OnClient() {
     UpdateData(true);
-    if (!IsClientMode()) {
+    if (!TypedTextsCanBeKept())
+        return;
+    if (!IsClientMode())
         KeepTypedValues(m_settings.standaloneSsid, m_settings.standalonePassword, m_settings.standaloneSecurity);
-        m_settings.networkMode = 1;
-    }
+    m_settings.networkMode = 1; // the click is the user's choice, whatever mode value the record had
     RefreshControls(true);
 }
 
@@ -237,7 +252,7 @@ void CWiFiSettingsDlg::OnSave() {
     if (ssid.isEmpty())
         return ShowError(u"Error: Network name is empty");
     if (!IsStorableWifiText(ssid))
-        return ShowError(u"Error: Network name and password can only use Latin-1 characters");
+        return ShowError(kLatin1Only);
 
     std::array<unsigned char, 64>* passwordTarget = nullptr;
     if (!IsClientMode()) {
@@ -264,7 +279,7 @@ void CWiFiSettingsDlg::OnSave() {
         if (password.isEmpty())
             return ShowError(u"Error: password is empty");
         if (!IsStorableWifiText(password))
-            return ShowError(u"Error: Network name and password can only use Latin-1 characters");
+            return ShowError(kLatin1Only);
         SetWifiText(*passwordTarget, password);
     }
 

@@ -50,4 +50,6 @@ private:
     void OnSecurity(int security);
     void OnIpMode(int ipMode);
     bool IsClientMode() const { return m_settings.networkMode != 0; }
+    // False, with the Save message shown and the mode unchanged, when the typed texts cannot be kept.
+    bool TypedTextsCanBeKept();
 };

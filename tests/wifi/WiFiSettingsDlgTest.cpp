@@ -212,6 +212,27 @@ TEST_F(WiFiSettingsDlgTest, UnknownModeIsShownAsClientAndKeptOnSave) {
     dialog->ClickButton(1);
     ASSERT_TRUE(dialog->IsEnded());
     EXPECT_EQ(Saved().networkMode, 7);
+
+    // A click on Client is the user's choice: mode 1.
+    auto again = Open();
+    again->ClickButton(1011);
+    again->ClickButton(1);
+    ASSERT_TRUE(again->IsEnded());
+    EXPECT_EQ(Saved().networkMode, 1);
+}
+
+TEST_F(WiFiSettingsDlgTest, TextsOutsideLatin1AreRefusedAtAModeSwitchToo) {
+    for (int target : {1011, 1010}) {
+        auto dialog = Open();
+        if (target == 1010)
+            dialog->ClickButton(1011); // from Client back to Standalone
+        Type(*dialog, kSsid, QString::fromUtf16(u"事務所"));
+        dialog->ClickButton(target);
+        EXPECT_EQ(Messages().back(),
+                  QStringLiteral("Error: Network name and password can only use Latin-1 characters"));
+        EXPECT_EQ(dialog->GetDlgItemText(kSsid), QString::fromUtf16(u"事務所")) << "kept in the box";
+        EXPECT_EQ(dialog->CheckedRadioIndex(1010), target == 1011 ? 0 : 1) << "the mode stays";
+    }
 }
 
 TEST_F(WiFiSettingsDlgTest, ShowPasswordUnmasksAndMasksAgain) {
