@@ -7,6 +7,7 @@
 #include "platform/WorkerThread.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/MessageBox.h"
+#include "res/AppIcon.h"
 
 #include <QApplication>
 #include <QFont>
@@ -41,6 +42,7 @@ void CQuelmarUpApp::ApplySwitches(const CCustomCommandLineInfo& info, CQuelmarUp
 bool CQuelmarUpApp::InitInstance(const QStringList& arguments) {
     ChooseUiFont();
     platform::SetApplicationTitle(QStringLiteral("Quelmar"));
+    QApplication::setWindowIcon(res::AppIcon()); // one icon for every window and box
 
     CQuelmarUpDlg window;
     CCustomCommandLineInfo commandLine;
