@@ -10,6 +10,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 
 #include <sodium.h>
@@ -42,11 +44,35 @@ int KeyGen(const char* secretKeyFile) {
     return 0;
 }
 
+// The version number a tool program reports ("quelmar 3.1.1" gives 311), or 0 when it reports none.
+uint ReportedVersion(const char* program) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromLocal8Bit(program), {QStringLiteral("--version")});
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+        return 0;
+    }
+    static const QRegularExpression pattern(QStringLiteral("^quelmar (\\d+)\\.(\\d+)\\.(\\d+)\\s*$"));
+    const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(process.readAllStandardOutput()));
+    return match.hasMatch() ? (match.captured(1) + match.captured(2) + match.captured(3)).toUInt() : 0;
+}
+
 int Sign(const char* secretKeyFile, const char* target, const char* versionText) {
     bool isNumber = false;
     const uint version = QByteArray(versionText).toUInt(&isNumber);
     if (!isNumber || version == 0) {
         std::fprintf(stderr, "%s: not a version number\n", versionText);
+        return 1;
+    }
+    // The number signed must be the one the program logs in with: otherwise every client would take it
+    // for newer than itself and hand over to it again and again.
+    const uint reported = ReportedVersion(target);
+    if (reported != 0 && reported != version) {
+        std::fprintf(stderr, "%s reports version %u, not %u\n", target, reported, version);
         return 1;
     }
     QFile keyFile(QString::fromLocal8Bit(secretKeyFile));

@@ -434,6 +434,12 @@ TEST_F(EndToEndTest, ClientSignedByAnUntrustedKeyIsRefused) {
 
 TEST_F(EndToEndTest, PublishingTakesOnlyTheSignedVersion) {
     const QString next = SignedNextClient();
+    // A program is signed only with the version it logs in with (3.1.1: 311).
+    const fs::path copy = root / "mislabelled";
+    fs::copy_file(QUELMAR_NEXT_BIN, copy);
+    EXPECT_EQ(QProcess::execute(QStringLiteral(QUELMAR_SIGN_BIN), {QStringLiteral("sign"), Path(root / "publisher.key"),
+                                                                   Path(copy), QStringLiteral("312")}),
+              1);
     const fs::path unsigned_ = root / "unsigned-next";
     fs::copy_file(QUELMAR_NEXT_BIN, unsigned_);
     for (const auto& [version, file] :
