@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -143,19 +144,66 @@ void CDialog::BuildControls() {
         widget->setGeometry(toPixelsX(control.x), toPixelsY(control.y), toPixelsX(control.cx), toPixelsY(control.cy));
         widget->setObjectName(QString::number(control.id));
         m_controls.insert(control.id, widget);
+        // Tab stops only where the template gives them (radio groups: below).
+        if (widget->focusPolicy() != Qt::NoFocus && !(control.style & CS_TABSTOP))
+            widget->setFocusPolicy(Qt::ClickFocus);
 
         if (control.kind == ControlKind::RadioButton) {
             if (radioGroup == nullptr || (control.style & CS_GROUP)) {
                 radioGroup = new QButtonGroup(this);
                 m_radioGroups.insert(control.id, radioGroup);
+                QObject::connect(radioGroup, &QButtonGroup::buttonToggled, this,
+                                 [this, radioGroup] { UpdateRadioTabStop(radioGroup); });
             }
             radioGroup->addButton(static_cast<QAbstractButton*>(widget));
+            widget->installEventFilter(this); // arrow keys move within the group
         } else if (control.style & CS_GROUP) {
             radioGroup = nullptr;
         }
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
             QObject::connect(button, &QAbstractButton::clicked, this, [this, id = control.id] { DispatchCommand(id); });
     }
+    for (QButtonGroup* group : std::as_const(m_radioGroups))
+        UpdateRadioTabStop(group);
+}
+
+// A radio group is one Tab stop, at its checked button (the first when none is): Tab enters the group
+// where the user's choice is.
+void CDialog::UpdateRadioTabStop(QButtonGroup* group) {
+    const QList<QAbstractButton*> buttons = group->buttons();
+    QAbstractButton* stop = group->checkedButton() != nullptr ? group->checkedButton()
+                            : buttons.isEmpty()               ? nullptr
+                                                              : buttons.front();
+    for (QAbstractButton* button : buttons)
+        button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+// Up/Left and Down/Right move to the previous or next button of a radio group, round, and choose it,
+// as a click would.
+bool CDialog::eventFilter(QObject* watched, QEvent* event) {
+    auto* radio = qobject_cast<QRadioButton*>(watched);
+    if (radio == nullptr || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const int step = key == Qt::Key_Down || key == Qt::Key_Right ? 1
+                     : key == Qt::Key_Up || key == Qt::Key_Left  ? -1
+                                                                 : 0;
+    QButtonGroup* group = radio->group();
+    if (step == 0 || group == nullptr)
+        return QDialog::eventFilter(watched, event);
+    const QList<QAbstractButton*> buttons = group->buttons();
+    QList<QAbstractButton*> enabled;
+    for (QAbstractButton* button : buttons) {
+        if (button->isEnabled())
+            enabled.append(button);
+    }
+    const qsizetype at = enabled.indexOf(radio);
+    if (at < 0 || enabled.size() < 2)
+        return true;
+    QAbstractButton* next = enabled[(at + step + enabled.size()) % enabled.size()];
+    next->setFocus(Qt::TabFocusReason);
+    next->click();
+    return true;
 }
 
 bool CDialog::Create() {

@@ -74,11 +74,13 @@ protected:
     const DialogTemplate& Template() const { return m_template; }
 
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildControls();
+    void UpdateRadioTabStop(QButtonGroup* group);
     void DispatchCommand(int id);
     std::vector<int> RadioGroup(int firstId) const;
 

@@ -6,6 +6,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,6 +53,7 @@ public:
 
     using CDialog::MapCommand;
     using CDialog::MapMessage;
+    bool Tab() { return focusNextChild(); }
 
 protected:
     void DoDataExchange(CDataExchange& dx) override {
@@ -94,6 +96,47 @@ TEST(DialogTest, TabLeavesMultiLineEditsAndStaticsShowPlainText) {
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->textFormat(), Qt::PlainText) << "a server's name never draws as markup";
     EXPECT_EQ(dialog.GetDlgItemText(140), u"<i>X.BIN");
+}
+
+TEST(DialogTest, KeyboardFollowsTheTemplate) {
+    TestDialog dialog;
+    dialog.Create(); // DDX: the second radio of the first group is checked, none of the second
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return dialog.isActiveWindow(); }));
+    auto focused = [&] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    EXPECT_EQ(focused(), u"1") << "the first control with a tab stop";
+
+    // Tab: only the template's tab stops, a radio group once at its checked button (else its first);
+    // the multi-line edit without a tab stop is skipped.
+    std::vector<QString> order;
+    for (int i = 0; i < 6; ++i) {
+        dialog.Tab();
+        order.push_back(focused());
+    }
+    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("2"), QStringLiteral("100"), QStringLiteral("101"),
+                                           QStringLiteral("111"), QStringLiteral("120"), QStringLiteral("1")}));
+
+    // Arrows move within a group, round, and choose as a click does.
+    struct Case {
+        int from;
+        Qt::Key key;
+        const char16_t* to;
+    };
+    for (const Case& c : {Case{111, Qt::Key_Down, u"110"}, Case{110, Qt::Key_Up, u"111"},
+                          Case{120, Qt::Key_Right, u"121"}, Case{121, Qt::Key_Left, u"120"}}) {
+        dialog.GetDlgItem(c.from)->setFocus();
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(dialog.GetDlgItem(c.from), &press);
+        EXPECT_EQ(focused(), c.to) << c.from;
+        EXPECT_TRUE(static_cast<QAbstractButton*>(dialog.GetDlgItem(QString::fromUtf16(c.to).toInt()))->isChecked());
+    }
+    dialog.UpdateData(true);
+    EXPECT_EQ(dialog.second, 0) << "the arrow's choice is the group's value";
+    dialog.GetDlgItem(100)->setFocus();
+    dialog.Tab();
+    dialog.Tab();
+    EXPECT_EQ(focused(), u"111") << "Tab enters the group where the choice is";
 }
 
 TEST(DialogTest, ButtonOneIsOkAndSavesTheControls) {
