@@ -47,6 +47,11 @@ QString FromDisplayLines(const QString& text) {
     return lines.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
 }
 
+// A Latin dialog font's line height over its average character width (DejaVu Sans: 1.92); fonts whose
+// lines are taller than kTallLinePerWidth widths are CJK fonts.
+constexpr double kLatinLinePerWidth = 1.92;
+constexpr double kTallLinePerWidth = 2.1;
+
 QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
     const QString text = QString::fromUtf16(control.text);
     const unsigned style = control.style;
@@ -128,11 +133,15 @@ void CDialog::BuildControls() {
     dialogFont.setPointSize(m_template.pointSize);
     setFont(dialogFont);
 
-    // Dialog units: a quarter of the average character width, an eighth of the character height.
+    // Dialog units: a quarter of the average character width, an eighth of the character height. A CJK
+    // font's line (Noto Sans CJK: 1.45 em) is far taller than a Latin font's for letters of the same
+    // width: its dialog units take a Latin font's proportion, so that both languages get the same
+    // layout, and a line of text that needs more room than its control gets it (below).
     const QFontMetrics metrics(dialogFont);
     const double baseX =
         metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
-    const double baseY = metrics.height();
+    const bool tallLines = metrics.height() > baseX * kTallLinePerWidth;
+    const double baseY = tallLines ? baseX * kLatinLinePerWidth : metrics.height();
     auto toPixelsX = [&](int units) { return qRound(units * baseX / 4.0); };
     auto toPixelsY = [&](int units) { return qRound(units * baseY / 8.0); };
 
@@ -142,6 +151,10 @@ void CDialog::BuildControls() {
     for (const ControlTemplate& control : m_template.controls) {
         QWidget* widget = MakeControl(control, this);
         widget->setGeometry(toPixelsX(control.x), toPixelsY(control.y), toPixelsX(control.cx), toPixelsY(control.cy));
+        const bool oneLine = control.kind == ControlKind::Static || control.kind == ControlKind::CheckBox ||
+                             control.kind == ControlKind::RadioButton;
+        if (tallLines && oneLine && widget->height() < metrics.height())
+            widget->resize(widget->width(), metrics.height()); // the glyphs whole, the layout unchanged
         widget->setObjectName(QString::number(control.id));
         m_controls.insert(control.id, widget);
         // Tab stops only where the template gives them (radio groups: below).

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,6 +138,25 @@ TEST(DialogTest, KeyboardFollowsTheTemplate) {
     dialog.Tab();
     dialog.Tab();
     EXPECT_EQ(focused(), u"111") << "Tab enters the group where the choice is";
+}
+
+TEST(DialogTest, ACjkFontGivesTheSameProportionsAndWholeLines) {
+    if (!QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK JP")))
+        GTEST_SKIP() << "Noto Sans CJK JP is not installed (scripts/setup installs fonts-noto-cjk)";
+    const QFont latin = QApplication::font();
+    TestDialog latinDialog;
+    latinDialog.Create();
+    QFont cjk = latin;
+    cjk.setFamilies({QStringLiteral("Noto Sans CJK JP")});
+    QApplication::setFont(cjk);
+    TestDialog cjkDialog;
+    cjkDialog.Create();
+    QApplication::setFont(latin);
+    const double latinShape = double(latinDialog.width()) / latinDialog.height();
+    const double cjkShape = double(cjkDialog.width()) / cjkDialog.height();
+    EXPECT_NEAR(cjkShape / latinShape, 1.0, 0.05) << "not a quarter taller in Japanese";
+    const QWidget* label = cjkDialog.GetDlgItem(140);
+    EXPECT_GE(label->height(), label->fontMetrics().height()) << "a line of CJK text is never cut";
 }
 
 TEST(DialogTest, ButtonOneIsOkAndSavesTheControls) {
