@@ -1,27 +1,13 @@
 // The reference for the start-up benchmark: a minimal Qt program showing a dialog with a few
 // controls, ended the moment it is shown.
+#include "bench/EndWhenShown.h"
+
 #include <QApplication>
 #include <QDialog>
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <cstdlib>
-
-namespace {
-
-class EndWhenShown : public QObject {
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Show && object->isWidgetType() && static_cast<QWidget*>(object)->isWindow())
-            std::_Exit(0);
-        return false;
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

@@ -6,10 +6,9 @@
 // memory). Ratios are printed last.
 #include "bench/ChildRun.h"
 #include "bench/StubServer.h"
+#include "tests/support/NginxFront.h"
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,18 +29,6 @@ std::string ReadAll(const std::filesystem::path& path) {
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 // A server process, its output to a file, ended with SIGTERM.
@@ -117,7 +104,7 @@ void GetPhp(const std::filesystem::path& root, int pairs) {
     const std::filesystem::path cookies = root / "cookies";
     Run(Login(url, cookies));
 
-    const int port = FreePort();
+    const int port = FreeLoopbackPort();
     const std::filesystem::path nginx = root / "nginx";
     std::filesystem::create_directories(nginx / "logs");
     std::ofstream(nginx / "nginx.conf") << "daemon off;\nworker_processes 1;\npid " << (nginx / "nginx.pid").string()

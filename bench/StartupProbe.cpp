@@ -1,36 +1,15 @@
-// The tool's own start-up, ended the moment its main window is shown: what the start-up benchmark times.
-#include "app/QuelmarUpApp.h"
-#include "platform/RuntimeFolder.h"
-#include "platform/ui/Headless.h"
+// The tool's own start-up (its main, linked in beside this file), ended the moment its main window is
+// shown: what the start-up benchmark times.
+#include "bench/EndWhenShown.h"
 
-#include <QApplication>
-#include <QEvent>
-#include <QWidget>
-
-#include <cstdlib>
+#include <QCoreApplication>
 
 namespace {
 
-class EndWhenShown : public QObject {
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Show && object->isWidgetType() && static_cast<QWidget*>(object)->isWindow())
-            std::_Exit(0);
-        return false;
-    }
-};
+void EndWhenAWindowShows() {
+    QCoreApplication::instance()->installEventFilter(new EndWhenShown(QCoreApplication::instance()));
+}
 
 } // namespace
 
-static CQuelmarUpApp theApp;
-
-int main(int argc, char** argv) {
-    platform::PrepareRuntimeFolder();
-    platform::PrepareHeadlessIfNoDisplay();
-    QApplication application(argc, argv);
-    EndWhenShown filter;
-    application.installEventFilter(&filter);
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    return theApp.Run(arguments);
-}
+Q_COREAPP_STARTUP_FUNCTION(EndWhenAWindowShows)
