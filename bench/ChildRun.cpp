@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 ChildRun RunChild(const std::vector<std::string>& argv, const std::filesystem::path& folder,
                   const std::vector<std::string>& environment) {
@@ -50,6 +52,19 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::filesystem::p
     run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+double PeakMiB(int pid) {
+    const std::string status = ReadText("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? 0 : std::atof(status.c_str() + at + 6) / 1024;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 double Median(std::vector<double> values) {

@@ -15,6 +15,12 @@ struct ChildRun {
 ChildRun RunChild(const std::vector<std::string>& argv, const std::filesystem::path& folder,
                   const std::vector<std::string>& environment = {});
 
+// A running process's largest resident set so far (VmHWM), in MiB.
+double PeakMiB(int pid);
+
+// A whole text file; empty when it cannot be read.
+std::string ReadText(const std::filesystem::path& path);
+
 // The median of the values.
 double Median(std::vector<double> values);
 

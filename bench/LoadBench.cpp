@@ -41,19 +41,6 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-double PeakMiB(pid_t pid) {
-    const std::string status = ReadAll("/proc/" + std::to_string(pid) + "/status");
-    const std::size_t at = status.find("VmHWM:");
-    return at == std::string::npos ? 0 : std::atof(status.c_str() + at + 6) / 1024;
-}
-
 // quelmar-server on the demo's data folder (registered device DEMO00001, password demo-pass) whose
 // catalog holds one 16 KiB file.
 class Server {
@@ -186,24 +173,14 @@ void RefusalTime(const Server& server) {
                 Median(wrong), Median(unknown) / Median(wrong));
 }
 
-int Connect(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    return fd;
-}
-
 // A login and one get.php while 200 idle and 16 slow clients hold connections; seconds, or -1.
 double UpdateAmongHostileClients(int port) {
     std::vector<int> held;
     for (int i = 0; i < 200; ++i)
-        held.push_back(Connect(port));
+        held.push_back(ConnectLoopback(port));
     const std::string partial = "POST /script/update.php HTTP/1.1\r\nHost: quelmar\r\n";
     for (int i = 0; i < 16; ++i) {
-        held.push_back(Connect(port));
+        held.push_back(ConnectLoopback(port));
         ::send(held.back(), partial.data(), partial.size(), MSG_NOSIGNAL);
     }
     const auto start = Clock::now();
@@ -225,7 +202,7 @@ double UpdateAmongHostileClients(int port) {
 
 // Sends header lines for the given time (nginx answers 400 after its header buffers and drains the rest).
 void HeaderFlood(int port, double seconds) {
-    const int fd = Connect(port);
+    const int fd = ConnectLoopback(port);
     const std::string request = "GET /files/manuals/ HTTP/1.1\r\nHost: quelmar\r\n";
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     const std::string line = "X-Flood: " + std::string(100, 'a') + "\r\n";

@@ -24,13 +24,6 @@ namespace {
 
 constexpr int kRequests = 1000;
 
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // A server process, its output to a file, ended with SIGTERM.
 class Process {
 public:
@@ -61,7 +54,7 @@ private:
 // Waits until the text appears in the file; the text after it up to the next space.
 std::string WaitFor(const std::filesystem::path& file, const std::string& text) {
     for (int i = 0; i < 500; ++i) {
-        const std::string content = ReadAll(file);
+        const std::string content = ReadText(file);
         if (const std::size_t at = content.find(text); at != std::string::npos) {
             const std::size_t start = at + text.size();
             return content.substr(start, content.find_first_of(" \n", start) - start);
@@ -143,13 +136,6 @@ void GetPhp(const std::filesystem::path& root, int pairs) {
         time.reference.push_back(b.seconds * 1000 / kRequests);
     }
     time.Print("get.php of 16 KiB, quelmar-server / nginx, per answer", "ms");
-}
-
-// The server's peak resident memory so far (VmHWM), in MiB.
-double PeakMiB(pid_t pid) {
-    const std::string status = ReadAll("/proc/" + std::to_string(pid) + "/status");
-    const std::size_t at = status.find("VmHWM:");
-    return at == std::string::npos ? 0 : std::atof(status.c_str() + at + 6) / 1024;
 }
 
 void LargeFetches(const std::filesystem::path& root) {

@@ -224,12 +224,17 @@ std::shared_ptr<const std::vector<std::string>> CUpdateServer::SessionList(const
             return found->second;
     }
     const auto session = m_database.FindSession(token, true);
-    auto list = std::make_shared<const std::vector<std::string>>(session ? session->list : std::vector<std::string>());
+    return RememberSessionList(token, session ? session->list : std::vector<std::string>());
+}
+
+std::shared_ptr<const std::vector<std::string>> CUpdateServer::RememberSessionList(const std::string& token,
+                                                                                   std::vector<std::string> list) {
+    auto shared = std::make_shared<const std::vector<std::string>>(std::move(list));
     std::lock_guard lock(m_listsMutex);
     if (m_sessionLists.size() >= kMaxCachedLists)
         m_sessionLists.clear(); // the database still has them
-    m_sessionLists[token] = list;
-    return list;
+    m_sessionLists[token] = shared;
+    return shared;
 }
 
 void CUpdateServer::ForgetSessionList(const std::string& token) {
@@ -290,12 +295,7 @@ void CUpdateServer::Update(const httplib::Request& request, httplib::Response& r
     }
     if (login != CDatabase::Login::Unknown && login != CDatabase::Login::WrongPassword) {
         const std::string token = m_database.CreateSession(serial, list);
-        {
-            std::lock_guard lock(m_listsMutex);
-            if (m_sessionLists.size() >= kMaxCachedLists)
-                m_sessionLists.clear();
-            m_sessionLists[token] = std::make_shared<const std::vector<std::string>>(std::move(list));
-        }
+        RememberSessionList(token, std::move(list));
         response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + token + "; Path=/; HttpOnly");
     }
     Log("update.php serial=" + (IsSafeSerial(serial) ? serial : "?") + " clientversion=" +

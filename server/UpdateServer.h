@@ -61,6 +61,8 @@ private:
     std::shared_ptr<const CCatalog> CurrentCatalog(std::string* error);
     // A session's list, kept in memory after the first look (the database keeps it too).
     std::shared_ptr<const std::vector<std::string>> SessionList(const std::string& token);
+    std::shared_ptr<const std::vector<std::string>> RememberSessionList(const std::string& token,
+                                                                        std::vector<std::string> list);
     void ForgetSessionList(const std::string& token);
     int PublishedClientVersion() const;
 

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -38,6 +39,15 @@ const QByteArray kClientUpdatePrefix = QByteArrayLiteral("Client Update: http://
 const QByteArray kClientUpdateTlsPrefix = QByteArrayLiteral("Client Update: https://");
 constexpr qsizetype kClientAddressOffset = 15; // the address starts after "Client Update: "
 constexpr std::size_t kMinListSize = 30;
+
+// The entry's name when it is one the card may hold: zero-terminated in its field and a plain path
+// below the card's root. Other names are never looked at on the card; the download refuses them.
+std::optional<std::string_view> LookedAtName(const FileEntry& entry) {
+    const std::string_view name = EntryName(entry);
+    if (name.size() >= sizeof entry.name || !IsPlainCardPath(name))
+        return std::nullopt;
+    return name;
+}
 
 class CUpdateRun {
 public:
@@ -229,9 +239,8 @@ int CUpdateRun::UpdateFiles() {
 void CUpdateRun::RemoveInterruptedWrites() const {
     std::set<std::filesystem::path> folders = {".", "AppData/Farrow/Reports"};
     for (int i = 0; i < m_count; ++i) {
-        const std::string_view name = EntryName(m_entries[i]);
-        if (name.size() < sizeof m_entries[i].name && IsPlainCardPath(name))
-            folders.insert(CardFilePath(name).parent_path());
+        if (const auto name = LookedAtName(m_entries[i]))
+            folders.insert(CardFilePath(*name).parent_path());
     }
     for (const auto& folder : folders)
         platform::RemoveTemporaryFiles(folder);
@@ -244,15 +253,13 @@ void CUpdateRun::LookAhead() {
     requests.reserve(static_cast<std::size_t>(m_count));
     for (int i = 0; i < m_count; ++i) {
         const FileEntry& entry = m_entries[i];
-        const std::string_view name = EntryName(entry);
-        // A name never looked at: the download refuses it.
-        const bool plain = name.size() < sizeof entry.name && IsPlainCardPath(name);
+        const std::optional<std::string_view> name = LookedAtName(entry);
         bool wanted = entry.byRevision == 0;
         if (!wanted && m_verDat.IsOpen()) {
-            const auto recorded = m_verDat.Find(name);
+            const auto recorded = m_verDat.Find(EntryName(entry));
             wanted = recorded && std::memcmp(recorded->revision, entry.revision, sizeof entry.revision) == 0;
         }
-        requests.push_back({plain ? std::string(name) : std::string(), entry.size, wanted});
+        requests.push_back({name ? std::string(*name) : std::string(), entry.size, wanted});
     }
     m_cardDigests =
         std::make_unique<CCardDigests>(std::move(requests), std::max(2u, std::thread::hardware_concurrency()));

@@ -14,7 +14,6 @@
 
 #include <openssl/evp.h>
 
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -282,12 +281,8 @@ TEST_F(EndToEndTest, BehindNginxAnUpdatePassesIdleAndSlowClients) {
     ASSERT_TRUE(front.Started()) << front.Errors();
 
     auto connectToFront = [&] {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(front.Port()));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const int fd = ConnectLoopback(front.Port());
+        EXPECT_GE(fd, 0);
         return fd;
     };
     std::vector<int> held;

@@ -30,3 +30,5 @@ private:
 
 // A free TCP port on the loopback address (free when asked).
 int FreeLoopbackPort();
+// A connection to the port on the loopback address (the caller closes it); -1 when refused.
+int ConnectLoopback(int port);
